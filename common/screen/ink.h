@@ -1,0 +1,32 @@
+// The ink with its monochrome rule, frames, buttons, key boxes, panels and
+// the warning beep.
+#pragma once
+
+namespace screen {
+
+// True once open_graphics found the Hercules adapter.
+extern bool mono_display;
+
+// Detects the adapter and enters the program's mode.
+void open_graphics();
+void set_ink(int colour);  // non-zero becomes 15 on the monochrome display
+void ink_black();
+void ink_white();
+int ink();
+void clear_screen();
+void set_background(int colour);
+void beep();
+
+void hline(int x1, int x2, int y);
+void outline(int x1, int y1, int x2, int y2);
+void double_frame(int x1, int y1, int x2, int y2);
+void filled_frame(int x1, int y1, int x2, int y2);
+void cleared_frame(int x1, int y1, int x2, int y2);
+void key_box(int cells, int x1, int y1, int x2, int y2, const char* text);
+void button(int x1, int y1, int x2, int y2, int face, int light, int shadow);
+void panel(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4);
+
+// x1 + round(span / 2) with halves away from zero, as boxes centre captions.
+int centred_offset(int x1, int x2, int cells);
+
+}  // namespace screen

@@ -1,0 +1,44 @@
+// The letter set on screen: glyphs drawn cell by cell, marks over the cell
+// before them, and the centring arithmetic. Texts are byte strings of letter
+// set codes; only their first 160 codes count.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace screen {
+
+inline constexpr std::size_t text_limit = 160;
+
+// The record manager's table (180 routines) and the converter's (189).
+enum class GlyphSet { record_manager, converter };
+
+enum class GlyphKind { none, empty, spacing, mark, lifted_mark };
+GlyphKind glyph_kind(GlyphSet set, std::uint8_t code);
+
+// Draws the glyph of `code` at the pen in the ink; marks and lifted marks
+// move x back by 8 and leave it there. `previous` matters for lifted marks.
+void draw_glyph(std::uint8_t code, std::uint8_t previous, std::int16_t& x, std::int16_t& y,
+                GlyphSet set = GlyphSet::record_manager);
+
+// The record manager's text drawing: code 96 takes no cell; the ink stays.
+void draw_text(int x, int y, std::string_view text);
+// The converter's: reordering, the underline control 19, set_ink per code.
+void draw_text_converter(int x, int y, std::string_view text);
+
+// Codes that take a cell for centring: 32..91, 93..95, 97..126, 160..214.
+constexpr bool is_counted_code(std::uint8_t c) {
+    return (c >= 32 && c <= 91) || (c >= 93 && c <= 95) || (c >= 97 && c <= 126) ||
+           (c >= 160 && c <= 214);
+}
+constexpr int counted_cells(std::string_view text) {
+    int n = 0;
+    for (std::size_t i = 0; i < text.size() && i < text_limit; ++i)
+        if (is_counted_code(static_cast<std::uint8_t>(text[i]))) ++n;
+    return n;
+}
+std::int16_t centre_x(std::string_view text);
+std::int16_t centre_x_for_length(int n);
+
+}  // namespace screen

@@ -1,0 +1,68 @@
+// What the runtime needs from a front end: a place to show the screen, a
+// source of keys and time, and a speaker. The runtime owns the keyboard
+// buffer, the key script, the trace and every wait; a backend stays thin.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/core/framebuffer.h"
+
+namespace plat {
+
+// A PC key as the BIOS keyboard service delivers it.
+struct KeyEvent {
+    std::uint8_t ch = 0;    // character code, 0 for function, cursor and Alt keys
+    std::uint8_t scan = 0;  // scan code, set 1
+    bool operator==(const KeyEvent&) const = default;
+};
+
+// Where a backend delivers what the user did.
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void key_typed(KeyEvent key) = 0;
+    virtual void close_requested() = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // True for the headless backend: time is virtual and moves only in idle().
+    virtual bool virtual_time() const = 0;
+    // Microseconds since the backend started.
+    virtual std::int64_t now_us() = 0;
+    // Let `us` microseconds pass: the headless backend adds them to its clock,
+    // a window sleeps (waking early for events is allowed).
+    virtual void idle(std::int64_t us) = 0;
+
+    // The program waits: show the visual page if it changed. A window keeps to
+    // about 60 pictures a second; the headless backend keeps nothing.
+    virtual void present(const Framebuffer& screen) = 0;
+    // Handle pending window events without blocking.
+    virtual void pump_events(EventSink& sink) = 0;
+
+    // Speaker: a square wave at hz until quiet().
+    virtual void tone(int hz) = 0;
+    virtual void quiet() = 0;
+};
+
+struct BackendOptions {
+    int scale = 0;       // 0: the largest whole factor that fits the desktop
+    bool mute = false;
+    const char* title = "";
+    int width = 640;     // the screen mode, so the window can be sized at once
+    int height = 480;
+    Adapter adapter = Adapter::vga;
+};
+
+std::unique_ptr<Backend> make_headless_backend();
+
+// Defined by the window backend. Returns null and fills `error` when no
+// display can be had; sound problems are reported once on standard error
+// and the window runs silent.
+std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std::string* error);
+
+}  // namespace plat

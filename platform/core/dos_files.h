@@ -1,0 +1,78 @@
+// DOS file services over POSIX: files of fixed-size units, text files with
+// CR LF line ends, the program's one I/O status, the critical-error vector,
+// free space and the directory search. Every POSIX call goes through the
+// seam in os_seam.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+struct File {
+    std::string name;           // the bare name the program bound
+    int fd = -1;                // -1 while closed
+    std::uint32_t unit = 1;     // bytes per unit; 1 for text files
+    bool text = false;
+    bool written = false;       // fsync when closed
+    std::string read_buffer;    // text files: bytes read ahead of the lines given out
+    bool eof_seen = false;
+};
+
+// Binds a name; the file stays closed.
+void assign(File& file, std::string_view name);
+
+// Files of fixed-size units. Each failure stores its code in the I/O status.
+void open_file(File& file, std::uint32_t unit);    // existing file, read-write, at unit 0
+void create_file(File& file, std::uint32_t unit);  // new or emptied, read-write
+void close_file(File& file);
+// A short read stores 100 and leaves the buffer as it was.
+void read_unit(File& file, void* buffer);
+void write_unit(File& file, const void* buffer);
+void seek_unit(File& file, std::int32_t unit_number);
+std::int32_t file_position(File& file);
+std::int32_t file_size(File& file);                // whole units; a remainder is ignored
+bool at_end(File& file);
+void erase_file(File& file);                       // the file must be closed
+void rename_file(File& file, std::string_view new_name);
+
+// Text files.
+void create_text(File& file);                      // new or emptied, for writing
+void open_text(File& file);                        // existing, for reading
+void write_text(File& file, std::string_view text);
+void write_line(File& file, std::string_view text);  // text and CR LF
+bool read_line(File& file, std::string& line);     // false at the end; CR LF or LF ends a line
+bool text_at_end(File& file);
+
+// The I/O status: a failure replaces the code, success leaves it alone.
+std::uint16_t io_result();                         // returns it and clears it
+std::uint16_t io_status();                         // looks without clearing
+void set_io_status(std::uint16_t code);            // for the services themselves and tests
+// Ends the program with the status as exit code when it is not 0.
+void guard();
+
+// The critical-error vector: called with the information byte, the drive
+// (2 = C:) and the critical code before a device-level error fails the call.
+using CriticalHandler = void (*)(std::uint8_t info, std::uint8_t drive, std::uint8_t code);
+void set_critical_vector(CriticalHandler handler);
+
+// Free bytes of the current directory's file system, for an ordinary user,
+// clamped to 2147483647.
+std::int32_t free_space();
+
+// Directory search of the current directory for names ending in `extension`
+// (".DTA", without regard to case), in the order the directory gives them.
+// Hidden names and names outside the 8.3 form are skipped; names in capitals.
+struct DirEntry {
+    std::uint8_t attributes = 0;   // 0x10 for a directory
+    std::uint32_t time = 0;        // DOS packed date and time
+    std::uint32_t size = 0;
+    std::string name;
+};
+std::vector<DirEntry> search_directory(std::string_view extension);
+// The current directory as the program shows it in a search pattern.
+std::string current_directory();
+
+}  // namespace dos

@@ -1,0 +1,95 @@
+// The graphics adapter's memory: colour indices 0..15 on two pages, with the
+// drawing state (viewport, colours, fill) of the graphics layer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace plat {
+
+struct Point {
+    int x;
+    int y;
+};
+
+enum class PutMode { copy, complement };
+
+enum class Adapter { vga, hercules };
+
+class Framebuffer {
+public:
+    // A Hercules framebuffer shows every non-zero colour lit.
+    Framebuffer(int width, int height, Adapter adapter = Adapter::vga);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int max_x() const { return width_ - 1; }
+    int max_y() const { return height_ - 1; }
+    Adapter adapter() const { return adapter_; }
+    static constexpr int page_count = 2;
+
+    void set_active_page(int page);
+    void set_visual_page(int page);
+    int active_page() const { return active_; }
+    int visual_page() const { return visual_; }
+    // Raw colour indices of a page, row after row.
+    const std::vector<std::uint8_t>& page(int page) const { return pages_[page & 1]; }
+
+    // Coordinates of later calls are relative to (x1, y1); with clip on,
+    // nothing lands outside the viewport.
+    void set_viewport(int x1, int y1, int x2, int y2, bool clip);
+    void clear_viewport();  // to colour 0, which shows as the background
+
+    void set_colour(int colour) { colour_ = colour & 15; }
+    int colour() const { return colour_; }
+    void set_fill(int colour) { fill_ = colour & 15; }  // solid pattern only
+    int fill_colour() const { return fill_; }
+    void set_background(int colour);
+    int background() const { return background_; }
+    // Bumped on every change that alters what the screen shows.
+    std::uint64_t generation() const { return generation_; }
+
+    void put_pixel(int x, int y, int colour);
+    int get_pixel(int x, int y) const;  // 0 outside the viewport or screen
+    void line(int x1, int y1, int x2, int y2);
+    void rectangle(int x1, int y1, int x2, int y2);
+    void bar(int x1, int y1, int x2, int y2);
+    // Filled in the fill colour, outlined in the drawing colour; the fill
+    // covers the outline's own pixels before the outline is drawn over it.
+    void fill_polygon(std::span<const Point> points);
+
+    // Planar image layout: width-1 (u16), height-1 (u16), then per row four
+    // planes (8, 4, 2, 1) of (width+7)/8 bytes each, MSB leftmost; two bytes
+    // of filler at the end.
+    static std::size_t image_size(int x1, int y1, int x2, int y2);
+    void get_image(int x1, int y1, int x2, int y2, std::uint8_t* buffer) const;
+    // Takes a buffer of at least `size` bytes; rows the buffer does not hold
+    // whole are not drawn.
+    void put_image(int x, int y, const std::uint8_t* buffer, std::size_t size, PutMode mode);
+
+    // RGB (0xRRGGBB) of what a pixel of the visual page shows.
+    std::uint32_t shown_rgb(int colour_index) const;
+
+private:
+    std::uint8_t* active_row(int y) { return pages_[active_].data() + static_cast<std::size_t>(y) * width_; }
+    void plot_abs(int ax, int ay, int colour);  // absolute coordinates, clipped
+    int width_;
+    int height_;
+    Adapter adapter_;
+    std::vector<std::uint8_t> pages_[page_count];
+    int active_ = 0;
+    int visual_ = 0;
+    int vp_x1_ = 0, vp_y1_ = 0, vp_x2_ = 0, vp_y2_ = 0;
+    bool clip_ = true;
+    int colour_ = 15;
+    int fill_ = 15;
+    int background_ = 0;
+    std::uint64_t generation_ = 0;
+};
+
+// The standard 16-colour palette as 0xRRGGBB.
+extern const std::uint32_t ega_palette[16];
+
+}  // namespace plat

@@ -1,0 +1,80 @@
+// The services a DOS program of ours calls: start and end, the BIOS keyboard
+// and printer, the DOS console, time of day, the speaker and the screen.
+// One runtime per process; programs reach it through these free functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/backend.h"
+#include "platform/core/framebuffer.h"
+
+namespace plat {
+
+struct ProgramInfo {
+    const char* name;   // "cardbase2"
+    int vga_width;      // the program's VGA mode
+    int vga_height;
+};
+
+// Takes the platform options out of argv (argc shrinks), opens the backend,
+// the printer device and the trace. A bad option, a bad key script or no
+// display ends the process with 253; --help prints the options and ends with 0.
+void start(int& argc, char** argv, const ProgramInfo& info);
+
+// For tests: a runtime on the headless backend without a command line.
+struct TestSetup {
+    std::string keys;           // key script text
+    std::string printer_path;   // empty: no printer device (always offline)
+    std::string clock = "2026-03-14T09:30:00";
+    Adapter adapter = Adapter::vga;
+};
+void start_for_test(const ProgramInfo& info, const TestSetup& setup);
+// Tests end a runtime without leaving the process.
+void stop_for_test();
+
+// Writes the screenshot and the trace's exit line, flushes the printer, ends.
+[[noreturn]] void exit_program(int code);
+// In tests exit_program throws this instead of ending the process.
+struct ProgramExit {
+    int code;
+};
+
+// Graphics.
+Adapter detect_adapter();
+// Creates the screen for the mode: the program's VGA mode or Hercules 720x348.
+void enter_graphics(Adapter adapter);
+void leave_graphics();
+Framebuffer& screen();
+bool headless();
+
+// BIOS keyboard service.
+KeyEvent bios_read_key();      // function 0: waits and removes
+bool bios_key_waiting();       // function 1: a poll, consumes nothing
+
+// DOS console: function keys arrive as 0 and then the scan code.
+std::uint8_t read_char();
+bool key_waiting();            // a poll, consumes nothing
+void set_break_check(bool on);
+
+// Time.
+void delay_ms(int ms);
+struct DateTime {
+    int year, month, day, weekday;          // weekday 0 = Sunday
+    int hour, minute, second, hundredths;
+};
+DateTime date_time();
+
+// PC speaker.
+void sound(int hz);
+void nosound();
+
+// BIOS printer service: function 0 prints `byte`, 1 initialises, 2 reads
+// the status; returns the status byte. Port 0 is the first parallel port.
+std::uint8_t printer_service(int function, int port, std::uint8_t byte);
+
+// The text screen, once graphics are left.
+void write_stdout(std::string_view text);
+
+}  // namespace plat
