@@ -38,7 +38,8 @@ public:
     const std::vector<std::uint8_t>& page(int page) const { return pages_[page & 1]; }
 
     // Coordinates of later calls are relative to (x1, y1); with clip on,
-    // nothing lands outside the viewport.
+    // nothing lands outside the viewport. A viewport that is not on the screen
+    // or has its corners the wrong way round is refused, the old one stays.
     void set_viewport(int x1, int y1, int x2, int y2, bool clip);
     void clear_viewport();  // to colour 0, which shows as the background
 
@@ -52,7 +53,9 @@ public:
     std::uint64_t generation() const { return generation_; }
 
     void put_pixel(int x, int y, int colour);
-    int get_pixel(int x, int y) const;  // 0 outside the viewport or screen
+    // Of the active page; 0 where nothing could be drawn (outside the screen,
+    // or outside the viewport with clip on).
+    int get_pixel(int x, int y) const;
     void line(int x1, int y1, int x2, int y2);
     void rectangle(int x1, int y1, int x2, int y2);
     void bar(int x1, int y1, int x2, int y2);
@@ -62,7 +65,8 @@ public:
 
     // Planar image layout: width-1 (u16), height-1 (u16), then per row four
     // planes (8, 4, 2, 1) of (width+7)/8 bytes each, MSB leftmost; two bytes
-    // of filler at the end.
+    // of filler at the end. Corners may come in either order; get_image reads
+    // as get_pixel does.
     static std::size_t image_size(int x1, int y1, int x2, int y2);
     void get_image(int x1, int y1, int x2, int y2, std::uint8_t* buffer) const;
     // Takes a buffer of at least `size` bytes; rows the buffer does not hold
@@ -74,7 +78,20 @@ public:
 
 private:
     std::uint8_t* active_row(int y) { return pages_[active_].data() + static_cast<std::size_t>(y) * width_; }
-    void plot_abs(int ax, int ay, int colour);  // absolute coordinates, clipped
+    // Absolute coordinates, wide so that relative ones never overflow.
+    bool drawable(std::int64_t ax, std::int64_t ay) const {
+        return ax >= clip_x1_ && ax <= clip_x2_ && ay >= clip_y1_ && ay <= clip_y2_;
+    }
+    void plot_abs(std::int64_t ax, std::int64_t ay, int colour) {
+        if (!drawable(ax, ay)) return;
+        active_row(static_cast<int>(ay))[ax] = static_cast<std::uint8_t>(colour & 15);
+        ++generation_;
+    }
+    void hline_abs(std::int64_t ax1, std::int64_t ax2, std::int64_t ay, int colour);
+    void vline_abs(std::int64_t ax, std::int64_t ay1, std::int64_t ay2, int colour);
+    void fill_abs(std::int64_t ax1, std::int64_t ay1, std::int64_t ax2, std::int64_t ay2, int colour);
+    void line_abs(std::int64_t ax1, std::int64_t ay1, std::int64_t ax2, std::int64_t ay2, int colour);
+    void update_clip();
     int width_;
     int height_;
     Adapter adapter_;
@@ -83,6 +100,8 @@ private:
     int visual_ = 0;
     int vp_x1_ = 0, vp_y1_ = 0, vp_x2_ = 0, vp_y2_ = 0;
     bool clip_ = true;
+    // Where drawing may land: the viewport with clip on, else the screen.
+    int clip_x1_ = 0, clip_y1_ = 0, clip_x2_ = 0, clip_y2_ = 0;
     int colour_ = 15;
     int fill_ = 15;
     int background_ = 0;
@@ -91,5 +110,10 @@ private:
 
 // The standard 16-colour palette as 0xRRGGBB.
 extern const std::uint32_t ega_palette[16];
+
+// Called per glyph pixel: kept inline.
+inline void Framebuffer::put_pixel(int x, int y, int colour) {
+    plot_abs(std::int64_t{x} + vp_x1_, std::int64_t{y} + vp_y1_, colour);
+}
 
 }  // namespace plat
