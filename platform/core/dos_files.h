@@ -16,6 +16,7 @@ struct File {
     int fd = -1;                // -1 while closed
     std::uint32_t unit = 1;     // bytes per unit; 1 for text files
     bool text = false;
+    bool text_output = false;   // text files: opened by create_text, not open_text
     bool written = false;       // fsync when closed
     std::string read_buffer;    // text files: bytes read ahead of the lines given out
     bool eof_seen = false;
@@ -31,6 +32,12 @@ void close_file(File& file);
 // A short read stores 100 and leaves the buffer as it was.
 void read_unit(File& file, void* buffer);
 void write_unit(File& file, const void* buffer);
+// `units` whole units in one call; a short read stores 100 and leaves the
+// buffer and the position as they were.
+void read_block(File& file, void* buffer, std::size_t units);
+// Cuts the file to `units` units and sets the position there, as a program
+// takes back what it appended.
+void truncate_units(File& file, std::int32_t units);
 void seek_unit(File& file, std::int32_t unit_number);
 std::int32_t file_position(File& file);
 std::int32_t file_size(File& file);                // whole units; a remainder is ignored

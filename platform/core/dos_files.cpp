@@ -1,0 +1,820 @@
+#include "platform/core/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+#include "platform/core/os_seam.h"
+#include "platform/core/runtime.h"
+
+namespace dos {
+
+namespace {
+
+std::uint16_t status = 0;
+CriticalHandler critical_vector = nullptr;
+
+// What a failing call was doing: EIO means a read fault, a write fault or a
+// general failure depending on it, and the critical-error information byte
+// says whether the disk was being written.
+enum class Call { read, write, modify, inspect };
+
+// DOS gives this code to an operation on a text file opened the other way.
+constexpr std::uint16_t not_open_for_input = 104;
+constexpr std::uint16_t not_open_for_output = 105;
+
+// ---------------------------------------------------------------------------
+// POSIX calls, each asking the seam first. `injected` tells a failure the
+// seam made up from a real one, so that an armed failure is never retried
+// or looked past by the case-insensitive name search.
+
+bool injected = false;
+
+bool seam_refuses() {
+    int error = seam::before_call();
+    injected = error != 0;
+    if (injected) errno = error;
+    return injected;
+}
+
+int sys_open(const char* path, int flags, mode_t mode = 0) {
+    if (seam_refuses()) return -1;
+    return ::open(path, flags | O_CLOEXEC, mode);
+}
+ssize_t sys_read(int fd, void* buffer, size_t count) {
+    if (seam_refuses()) return -1;
+    return ::read(fd, buffer, count);
+}
+ssize_t sys_write(int fd, const void* buffer, size_t count) {
+    if (seam_refuses()) return -1;
+    return ::write(fd, buffer, count);
+}
+off_t sys_lseek(int fd, off_t offset, int whence) {
+    if (seam_refuses()) return -1;
+    return ::lseek(fd, offset, whence);
+}
+int sys_close(int fd) {
+    if (seam_refuses()) return -1;
+    return ::close(fd);
+}
+int sys_fsync(int fd) {
+    if (seam_refuses()) return -1;
+    return ::fsync(fd);
+}
+int sys_fstat(int fd, struct stat* st) {
+    if (seam_refuses()) return -1;
+    return ::fstat(fd, st);
+}
+int sys_fstatat(int dir_fd, const char* path, struct stat* st, int flags) {
+    if (seam_refuses()) return -1;
+    return ::fstatat(dir_fd, path, st, flags);
+}
+int sys_unlink(const char* path) {
+    if (seam_refuses()) return -1;
+    return ::unlink(path);
+}
+int sys_rename_noreplace(const char* from, const char* to) {
+    if (seam_refuses()) return -1;
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+int sys_rename(const char* from, const char* to) {
+    if (seam_refuses()) return -1;
+    return ::rename(from, to);
+}
+DIR* sys_opendir(const char* path) {
+    if (seam_refuses()) return nullptr;
+    return ::opendir(path);
+}
+// nullptr with errno 0 at the end of the directory.
+dirent* sys_readdir(DIR* dir) {
+    if (seam_refuses()) return nullptr;
+    errno = 0;
+    return ::readdir(dir);
+}
+int sys_statvfs(const char* path, struct statvfs* st) {
+    if (seam_refuses()) return -1;
+    return ::statvfs(path, st);
+}
+int sys_ftruncate(int fd, off_t length) {
+    if (seam_refuses()) return -1;
+    return ::ftruncate(fd, length);
+}
+char* sys_getcwd(char* buffer, size_t size) {
+    if (seam_refuses()) return nullptr;
+    return ::getcwd(buffer, size);
+}
+
+// ---------------------------------------------------------------------------
+// Errors.
+
+// The I/O status for an errno; a device-level error reaches the critical-error
+// vector first, as DOS would call its handler in the middle of the call.
+std::uint16_t status_for(int error, Call call) {
+    std::uint16_t code = 5;
+    int critical = -1;
+    switch (error) {
+        case ENOENT:
+            code = 2;
+            break;
+        case ENOTDIR:
+            code = 3;
+            break;
+        case EMFILE:
+        case ENFILE:
+            code = 4;
+            break;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EEXIST:
+            code = 5;
+            break;
+        case ENOSPC:
+        case EFBIG:
+        case EDQUOT:
+            code = 101;
+            break;
+        case EROFS:
+            code = 150, critical = 0;
+            break;
+        case ENXIO:
+        case ENODEV:
+        case ENOMEDIUM:
+            code = 152, critical = 2;
+            break;
+        case EIO:
+            if (call == Call::read) {
+                code = 161, critical = 11;
+            } else if (call == Call::write) {
+                code = 160, critical = 10;
+            } else {
+                code = 162, critical = 12;
+            }
+            break;
+        default:
+            code = 5;
+            break;
+    }
+    if (critical >= 0 && critical_vector != nullptr) {
+        // Bit 7 clear: a disk. Bit 3: failing the call is allowed (the only
+        // answer we give). Bit 0: the disk was being written.
+        std::uint8_t info = 0x08;
+        if (call == Call::write || call == Call::modify) info |= 0x01;
+        critical_vector(info, 2, static_cast<std::uint8_t>(critical));
+    }
+    return code;
+}
+
+void fail(std::uint16_t code) { status = code; }
+void fail_errno(int error, Call call) { status = status_for(error, call); }
+
+// ---------------------------------------------------------------------------
+// Names.
+
+bool bad_name(std::string_view name) {
+    return name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos;
+}
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+    }
+    return true;
+}
+
+// The names of the current directory equal to `name` but for case, `except`
+// left out. 0 or the errno of the failing call.
+int case_variants(const std::string& name, std::vector<std::string>& matches,
+                  const std::string* except = nullptr) {
+    matches.clear();
+    DIR* dir = sys_opendir(".");
+    if (dir == nullptr) return errno;
+    int error = 0;
+    for (;;) {
+        dirent* entry = sys_readdir(dir);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        std::string_view entry_name = entry->d_name;
+        if (except != nullptr && entry_name == *except) continue;
+        if (same_ignoring_case(entry_name, name)) matches.emplace_back(entry_name);
+    }
+    ::closedir(dir);  // releasing it is not a file operation of the program
+    return error;
+}
+
+// The one name that differs from `name` only in case, as DOS would find the
+// file; empty when there is none or more than one. 0 or an errno.
+int find_case_variant(const std::string& name, std::string& single) {
+    std::vector<std::string> matches;
+    single.clear();
+    if (int error = case_variants(name, matches); error != 0) return error;
+    if (std::find(matches.begin(), matches.end(), name) != matches.end()) {
+        single = name;
+    } else if (matches.size() == 1) {
+        single = matches.front();
+    }
+    return 0;
+}
+
+// Opens an existing file the way DOS finds it: the exact name, else the one
+// name that differs from it only in case. -1 with the status set on failure.
+int open_existing(const std::string& name, int flags, Call call) {
+    int fd = sys_open(name.c_str(), flags);
+    if (fd >= 0) return fd;
+    if (errno != ENOENT || injected) {
+        fail_errno(errno, call);
+        return -1;
+    }
+    std::string variant;
+    if (int error = find_case_variant(name, variant); error != 0) {
+        fail_errno(error, Call::inspect);
+        return -1;
+    }
+    if (variant.empty() || variant == name) {
+        fail(2);
+        return -1;
+    }
+    fd = sys_open(variant.c_str(), flags);
+    if (fd < 0) fail_errno(errno, call);
+    return fd;
+}
+
+// Creates or empties a file. An existing file that differs only in case is
+// the one DOS would empty, so it is emptied rather than joined by a twin.
+int create_or_truncate(const std::string& name, int access) {
+    int fd = sys_open(name.c_str(), access | O_TRUNC);
+    if (fd >= 0) return fd;
+    if (errno != ENOENT || injected) {
+        fail_errno(errno, Call::modify);
+        return -1;
+    }
+    std::string variant;
+    if (int error = find_case_variant(name, variant); error != 0) {
+        fail_errno(error, Call::inspect);
+        return -1;
+    }
+    if (!variant.empty() && variant != name) {
+        fd = sys_open(variant.c_str(), access | O_TRUNC);
+    } else {
+        fd = sys_open(name.c_str(), access | O_CREAT | O_TRUNC, 0666);
+    }
+    if (fd < 0) fail_errno(errno, Call::modify);
+    return fd;
+}
+
+// The name under which an existing file is on the disk; empty with the
+// status set when it is not there.
+std::string existing_name(const std::string& name) {
+    struct stat st;
+    if (sys_fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    if (errno != ENOENT || injected) {
+        fail_errno(errno, Call::inspect);
+        return {};
+    }
+    std::string variant;
+    if (int error = find_case_variant(name, variant); error != 0) {
+        fail_errno(error, Call::inspect);
+        return {};
+    }
+    if (variant.empty() || variant == name) {
+        fail(2);
+        return {};
+    }
+    return variant;
+}
+
+// ---------------------------------------------------------------------------
+// Open files.
+
+std::int32_t clamp32(long long value) {
+    return static_cast<std::int32_t>(
+        std::clamp<long long>(value, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+void forget_open_state(File& file) {
+    file.fd = -1;
+    file.written = false;
+    file.read_buffer.clear();
+    file.eof_seen = false;
+}
+
+void close_now(File& file) {
+    if (file.written && sys_fsync(file.fd) != 0) {
+        // EINVAL: a file that cannot be synchronised, such as a device.
+        if (injected || errno != EINVAL) fail_errno(errno, Call::modify);
+    }
+    if (sys_close(file.fd) != 0) {
+        int error = errno;
+        bool armed = injected;
+        // Linux releases the descriptor even when close reports an error;
+        // only a call the seam refused is still open.
+        if (!armed) forget_open_state(file);
+        if (armed || error != EINTR) fail_errno(error, Call::inspect);
+        return;
+    }
+    forget_open_state(file);
+}
+
+void bind_open(File& file, int fd, std::uint32_t unit, bool text, bool text_output, bool written) {
+    forget_open_state(file);
+    file.fd = fd;
+    file.unit = unit == 0 ? 1 : unit;
+    file.text = text;
+    file.text_output = text_output;
+    file.written = written;
+}
+
+// Writes all of `count` bytes; a short write is a full disk.
+bool write_all(File& file, const void* data, std::size_t count) {
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = sys_write(file.fd, bytes + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR && !injected) continue;
+            fail_errno(errno, Call::write);
+            return false;
+        }
+        file.written = true;
+        if (n == 0) {
+            fail(101);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    file.written = true;
+    return true;
+}
+
+// Reads up to `count` bytes; the number read, or -1 with the status set.
+long long read_some(File& file, void* data, std::size_t count) {
+    char* bytes = static_cast<char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = sys_read(file.fd, bytes + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR && !injected) continue;
+            fail_errno(errno, Call::read);
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(done);
+}
+
+// More bytes of a text file into its read-ahead; false at the end or on failure.
+bool fill_text_buffer(File& file) {
+    char chunk[4096];
+    long long n = 0;
+    for (;;) {
+        n = sys_read(file.fd, chunk, sizeof chunk);
+        if (n >= 0 || errno != EINTR || injected) break;
+    }
+    if (n < 0) {
+        fail_errno(errno, Call::read);
+        return false;
+    }
+    if (n == 0) {
+        file.eof_seen = true;
+        return false;
+    }
+    file.read_buffer.append(chunk, static_cast<std::size_t>(n));
+    return true;
+}
+
+void open_as(File& file, int access, std::uint32_t unit, bool text) {
+    if (file.fd >= 0) close_now(file);
+    if (bad_name(file.name)) {
+        fail(3);
+        return;
+    }
+    int fd = open_existing(file.name, access, access == O_RDONLY ? Call::inspect : Call::modify);
+    if (fd >= 0) bind_open(file, fd, unit, text, false, false);
+}
+
+void create_as(File& file, int access, std::uint32_t unit, bool text) {
+    if (file.fd >= 0) close_now(file);
+    if (bad_name(file.name)) {
+        fail(3);
+        return;
+    }
+    int fd = create_or_truncate(file.name, access);
+    // Written: the emptied file is synchronised when it is closed.
+    if (fd >= 0) bind_open(file, fd, unit, text, text, true);
+}
+
+}  // namespace
+
+void assign(File& file, std::string_view name) {
+    // Binding a new name to an open file would lose its descriptor.
+    if (file.fd >= 0) close_now(file);
+    file = File{};
+    file.name = std::string(name);
+}
+
+void open_file(File& file, std::uint32_t unit) { open_as(file, O_RDWR, unit, false); }
+
+void create_file(File& file, std::uint32_t unit) { create_as(file, O_RDWR, unit, false); }
+
+void close_file(File& file) {
+    if (file.fd < 0) {
+        fail(103);
+        return;
+    }
+    close_now(file);
+}
+
+void read_unit(File& file, void* buffer) {
+    if (file.fd < 0) {
+        fail(103);
+        return;
+    }
+    // A short read must leave the caller's buffer as it was.
+    static std::vector<char> scratch;
+    scratch.resize(file.unit);
+    long long got = read_some(file, scratch.data(), file.unit);
+    if (got < 0) return;
+    if (got < static_cast<long long>(file.unit)) {
+        // Back to the start of the unit, so a failed read changes nothing.
+        if (got > 0) sys_lseek(file.fd, -static_cast<off_t>(got), SEEK_CUR);
+        fail(100);
+        return;
+    }
+    std::memcpy(buffer, scratch.data(), file.unit);
+}
+
+void read_block(File& file, void* buffer, std::size_t units) {
+    if (file.fd < 0) {
+        fail(103);
+        return;
+    }
+    const std::size_t count = units * file.unit;
+    static std::vector<char> scratch;
+    scratch.resize(count);
+    const long long got = read_some(file, scratch.data(), count);
+    if (got < 0) return;
+    if (got < static_cast<long long>(count)) {
+        if (got > 0) sys_lseek(file.fd, -static_cast<off_t>(got), SEEK_CUR);
+        fail(100);
+        return;
+    }
+    std::memcpy(buffer, scratch.data(), count);
+}
+
+void truncate_units(File& file, std::int32_t units) {
+    if (file.fd < 0) {
+        fail(103);
+        return;
+    }
+    const off_t length = static_cast<off_t>(units) * static_cast<off_t>(file.unit);
+    if (sys_ftruncate(file.fd, length) < 0) {
+        fail_errno(errno, Call::write);
+        return;
+    }
+    file.written = true;
+    if (sys_lseek(file.fd, length, SEEK_SET) < 0) fail_errno(errno, Call::inspect);
+}
+
+void write_unit(File& file, const void* buffer) {
+    if (file.fd < 0) {
+        fail(103);
+        return;
+    }
+    write_all(file, buffer, file.unit);
+}
+
+void seek_unit(File& file, std::int32_t unit_number) {
+    if (file.fd < 0) {
+        fail(103);
+        return;
+    }
+    file.read_buffer.clear();
+    file.eof_seen = false;
+    off_t offset = static_cast<off_t>(unit_number) * static_cast<off_t>(file.unit);
+    if (sys_lseek(file.fd, offset, SEEK_SET) < 0) fail_errno(errno, Call::inspect);
+}
+
+std::int32_t file_position(File& file) {
+    if (file.fd < 0) {
+        fail(103);
+        return 0;
+    }
+    off_t offset = sys_lseek(file.fd, 0, SEEK_CUR);
+    if (offset < 0) {
+        fail_errno(errno, Call::inspect);
+        return 0;
+    }
+    // What a text file has read ahead is not yet read by the program.
+    offset -= static_cast<off_t>(file.read_buffer.size());
+    return clamp32(offset / static_cast<off_t>(file.unit));
+}
+
+std::int32_t file_size(File& file) {
+    if (file.fd < 0) {
+        fail(103);
+        return 0;
+    }
+    struct stat st;
+    if (sys_fstat(file.fd, &st) != 0) {
+        fail_errno(errno, Call::inspect);
+        return 0;
+    }
+    return clamp32(st.st_size / static_cast<off_t>(file.unit));
+}
+
+bool at_end(File& file) {
+    if (file.fd < 0) {
+        fail(103);
+        return true;
+    }
+    // A failure counts as the end, so that a reading loop stops.
+    std::uint16_t before = status;
+    status = 0;
+    std::int32_t position = file_position(file);
+    std::int32_t size = status == 0 ? file_size(file) : 0;
+    bool failed = status != 0;
+    if (!failed) status = before;
+    return failed || position >= size;
+}
+
+void erase_file(File& file) {
+    // DOS refuses to delete a file that is in use.
+    if (file.fd >= 0) {
+        fail(5);
+        return;
+    }
+    if (bad_name(file.name)) {
+        fail(3);
+        return;
+    }
+    if (sys_unlink(file.name.c_str()) == 0) return;
+    if (errno != ENOENT || injected) {
+        fail_errno(errno, Call::modify);
+        return;
+    }
+    std::string variant;
+    if (int error = find_case_variant(file.name, variant); error != 0) {
+        fail_errno(error, Call::inspect);
+        return;
+    }
+    if (variant.empty() || variant == file.name) {
+        fail(2);
+        return;
+    }
+    if (sys_unlink(variant.c_str()) != 0) fail_errno(errno, Call::modify);
+}
+
+void rename_file(File& file, std::string_view new_name) {
+    if (file.fd >= 0) {
+        fail(5);
+        return;
+    }
+    std::string target(new_name);
+    if (bad_name(file.name) || bad_name(target)) {
+        fail(3);
+        return;
+    }
+    std::string source = existing_name(file.name);
+    if (source.empty()) return;
+    // DOS never replaces a file by renaming onto it, whatever its case.
+    std::vector<std::string> clashes;
+    if (int error = case_variants(target, clashes, &source); error != 0) {
+        fail_errno(error, Call::inspect);
+        return;
+    }
+    if (!clashes.empty()) {
+        fail(5);
+        return;
+    }
+    int result = sys_rename_noreplace(source.c_str(), target.c_str());
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS) && !injected) {
+        // A file system without the no-replace rename; the check above stands.
+        result = sys_rename(source.c_str(), target.c_str());
+    }
+    if (result != 0) {
+        fail_errno(errno, Call::modify);
+        return;
+    }
+    file.name = target;
+}
+
+void create_text(File& file) { create_as(file, O_WRONLY, 1, true); }
+
+void open_text(File& file) { open_as(file, O_RDONLY, 1, true); }
+
+void write_text(File& file, std::string_view text) {
+    if (file.fd < 0) {
+        fail(103);
+        return;
+    }
+    if (file.text && !file.text_output) {
+        fail(not_open_for_output);
+        return;
+    }
+    write_all(file, text.data(), text.size());
+}
+
+void write_line(File& file, std::string_view text) {
+    // One write, so the line reaches the system whole or fails whole.
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text);
+    line.append("\r\n");
+    write_text(file, line);
+}
+
+bool read_line(File& file, std::string& line) {
+    if (file.fd < 0) {
+        fail(103);
+        return false;
+    }
+    if (file.text_output) {
+        fail(not_open_for_input);
+        return false;
+    }
+    std::size_t searched = 0;
+    for (;;) {
+        std::size_t newline = file.read_buffer.find('\n', searched);
+        if (newline != std::string::npos) {
+            std::size_t length = newline;
+            if (length > 0 && file.read_buffer[length - 1] == '\r') --length;
+            line.assign(file.read_buffer, 0, length);
+            file.read_buffer.erase(0, newline + 1);
+            return true;
+        }
+        searched = file.read_buffer.size();
+        if (file.eof_seen || !fill_text_buffer(file)) {
+            if (!file.eof_seen || file.read_buffer.empty()) return false;
+            // The last line without a line end.
+            line = std::move(file.read_buffer);
+            file.read_buffer.clear();
+            return true;
+        }
+    }
+}
+
+bool text_at_end(File& file) {
+    if (file.fd < 0) {
+        fail(103);
+        return true;
+    }
+    if (file.text_output) {
+        fail(not_open_for_input);
+        return true;
+    }
+    if (!file.read_buffer.empty()) return false;
+    if (file.eof_seen) return true;
+    return !fill_text_buffer(file);
+}
+
+std::uint16_t io_result() {
+    std::uint16_t code = status;
+    status = 0;
+    return code;
+}
+
+std::uint16_t io_status() { return status; }
+
+void set_io_status(std::uint16_t code) { status = code; }
+
+void guard() {
+    if (status != 0) plat::exit_program(status);
+}
+
+void set_critical_vector(CriticalHandler handler) { critical_vector = handler; }
+
+std::int32_t free_space() {
+    struct statvfs st;
+    if (sys_statvfs(".", &st) != 0) {
+        // DOS reports free space outside the I/O status; a device error
+        // still reaches the critical-error vector.
+        status_for(errno, Call::inspect);
+        return 0;
+    }
+    constexpr unsigned long long limit = std::numeric_limits<std::int32_t>::max();
+    unsigned long long block = st.f_frsize != 0 ? st.f_frsize : st.f_bsize;
+    unsigned long long blocks = st.f_bavail;
+    if (block != 0 && blocks > limit / block) return static_cast<std::int32_t>(limit);
+    return static_cast<std::int32_t>(std::min(limit, blocks * block));
+}
+
+namespace {
+
+// Characters DOS accepts in a file name.
+bool dos_name_char(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u <= 32 || u >= 127) return false;
+    return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+}
+
+bool fits_8_3(std::string_view name) {
+    std::size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8) return false;
+    if (dot != std::string_view::npos && (extension.empty() || extension.size() > 3)) return false;
+    return std::all_of(base.begin(), base.end(), dos_name_char) &&
+           std::all_of(extension.begin(), extension.end(), dos_name_char);
+}
+
+bool extension_matches(std::string_view name, std::string_view wanted) {
+    if (wanted == ".*") return true;
+    if (wanted == ".") wanted = {};
+    std::size_t dot = name.find('.');
+    std::string_view extension = dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
+    return same_ignoring_case(extension, wanted);
+}
+
+std::uint32_t dos_time(time_t when) {
+    struct tm local {};
+    if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
+        return (1u << 21) | (1u << 16);  // 1980-01-01 00:00, the first DOS date
+    }
+    if (local.tm_year > 207) {
+        return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+    }
+    return (static_cast<std::uint32_t>(local.tm_year - 80) << 25) |
+           (static_cast<std::uint32_t>(local.tm_mon + 1) << 21) |
+           (static_cast<std::uint32_t>(local.tm_mday) << 16) |
+           (static_cast<std::uint32_t>(local.tm_hour) << 11) |
+           (static_cast<std::uint32_t>(local.tm_min) << 5) |
+           static_cast<std::uint32_t>(std::min(local.tm_sec, 59) / 2);
+}
+
+}  // namespace
+
+std::vector<DirEntry> search_directory(std::string_view extension) {
+    std::vector<DirEntry> found;
+    DIR* dir = sys_opendir(".");
+    if (dir == nullptr) {
+        status_for(errno, Call::inspect);
+        return found;
+    }
+    // A failing search ends the list where it is; DOS reports it outside
+    // the I/O status.
+    for (;;) {
+        dirent* entry = sys_readdir(dir);
+        if (entry == nullptr) {
+            if (errno != 0) status_for(errno, Call::inspect);
+            break;
+        }
+        std::string_view name = entry->d_name;
+        if (name.empty() || name[0] == '.') continue;
+        if (!fits_8_3(name) || !extension_matches(name, extension)) continue;
+        struct stat st;
+        if (sys_fstatat(dirfd(dir), entry->d_name, &st, 0) != 0) {
+            // Gone since readdir, or a dangling link: not a file to list.
+            if (errno == ENOENT || errno == ELOOP) continue;
+            status_for(errno, Call::inspect);
+            break;
+        }
+        DirEntry item;
+        if (S_ISDIR(st.st_mode)) {
+            item.attributes = 0x10;
+        } else if (S_ISREG(st.st_mode)) {
+            item.attributes = 0x20;  // archive, as DOS marks a written file
+            item.size = static_cast<std::uint32_t>(
+                std::min<unsigned long long>(static_cast<unsigned long long>(st.st_size), 0xFFFFFFFFull));
+        } else {
+            continue;  // devices, pipes and sockets are nothing DOS would list
+        }
+        if ((st.st_mode & S_IWUSR) == 0) item.attributes |= 0x01;
+        item.time = dos_time(st.st_mtime);
+        item.name.reserve(name.size());
+        for (char c : name) item.name.push_back(upper_ascii(c));
+        found.push_back(std::move(item));
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::string current_directory() {
+    char buffer[PATH_MAX];
+    if (sys_getcwd(buffer, sizeof buffer) == nullptr) {
+        status_for(errno, Call::inspect);
+        return {};
+    }
+    // Ends in a separator, as DOS expands an empty name: a pattern is this
+    // followed by "*" and the extension.
+    std::string path = buffer;
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    return path;
+}
+
+}  // namespace dos

@@ -1,0 +1,687 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/dos_files.h"
+#include "platform/core/os_seam.h"
+#include "platform/core/runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CriticalCall {
+    std::uint8_t info, drive, code;
+    std::uint16_t status_seen;  // the I/O status while the handler runs
+};
+std::vector<CriticalCall> critical_calls;
+
+void record_critical(std::uint8_t info, std::uint8_t drive, std::uint8_t code) {
+    critical_calls.push_back({info, drive, code, dos::io_status()});
+}
+
+// Every test runs in a fresh directory of its own.
+class DosFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "dosfiles-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+        seam::reset();
+        dos::io_result();
+        critical_calls.clear();
+        dos::set_critical_vector(record_critical);
+    }
+    void TearDown() override {
+        seam::reset();
+        dos::io_result();
+        dos::set_critical_vector(nullptr);
+        fs::current_path(home_);
+        fs::remove_all(dir_);
+    }
+
+    static void put(const std::string& name, const std::string& bytes) {
+        std::ofstream out(name, std::ios::binary);
+        out << bytes;
+    }
+    static std::string contents(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static std::set<std::string> names_here() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path home_, dir_;
+};
+
+// --- the I/O status ------------------------------------------------------
+
+TEST_F(DosFiles, FailureReplacesCodeSuccessLeavesItAndIoResultClears) {
+    dos::File missing;
+    dos::assign(missing, "NOFILE.DTA");
+    dos::set_io_status(103);
+    dos::open_file(missing, 1);
+    EXPECT_EQ(dos::io_status(), 2);  // replaced, not kept
+
+    // Operations are attempted whatever the status holds, and success leaves it.
+    dos::File made;
+    dos::assign(made, "MADE.DTA");
+    dos::create_file(made, 2);
+    dos::write_unit(made, "ab");
+    dos::close_file(made);
+    EXPECT_EQ(contents("MADE.DTA"), "ab");
+    EXPECT_EQ(dos::io_status(), 2);
+
+    EXPECT_EQ(dos::io_result(), 2);
+    EXPECT_EQ(dos::io_result(), 0);
+}
+
+TEST_F(DosFiles, ShortReadGives100AndLeavesTheBufferAndPosition) {
+    put("DATA.DTA", "abcdefghij");  // two units of 4 and a remainder of 2
+    dos::File file;
+    dos::assign(file, "DATA.DTA");
+    dos::open_file(file, 4);
+    char buffer[4];
+    dos::read_unit(file, buffer);
+    dos::read_unit(file, buffer);
+    ASSERT_EQ(dos::io_result(), 0);
+    EXPECT_EQ(std::string(buffer, 4), "efgh");
+
+    dos::read_unit(file, buffer);
+    EXPECT_EQ(dos::io_result(), 100);
+    EXPECT_EQ(std::string(buffer, 4), "efgh");
+    EXPECT_EQ(dos::file_position(file), 2);
+
+    dos::read_unit(file, buffer);  // the same again: nothing was consumed
+    EXPECT_EQ(dos::io_result(), 100);
+    dos::write_unit(file, "WXYZ");  // so a write goes where the unit starts
+    dos::close_file(file);
+    EXPECT_EQ(contents("DATA.DTA"), "abcdefghWXYZ");
+}
+
+TEST_F(DosFiles, FullDiskOnWriteGives101) {
+    dos::File file;
+    dos::assign(file, "FULL.DTA");
+    dos::create_file(file, 3);
+    seam::fail_call(1, ENOSPC);
+    dos::write_unit(file, "xyz");
+    EXPECT_EQ(dos::io_result(), 101);
+    EXPECT_TRUE(critical_calls.empty());
+    dos::write_unit(file, "xyz");  // the disk has room again
+    EXPECT_EQ(dos::io_result(), 0);
+    dos::close_file(file);
+    EXPECT_EQ(contents("FULL.DTA"), "xyz");
+}
+
+TEST_F(DosFiles, EveryOperationOnAFileThatIsNotOpenGives103) {
+    struct Case {
+        const char* what;
+        void (*run)(dos::File&);
+    };
+    const Case cases[] = {
+        {"close", [](dos::File& f) { dos::close_file(f); }},
+        {"read",
+         [](dos::File& f) {
+             char b[4] = {};
+             dos::read_unit(f, b);
+         }},
+        {"write", [](dos::File& f) { dos::write_unit(f, "abcd"); }},
+        {"seek", [](dos::File& f) { dos::seek_unit(f, 0); }},
+        {"position", [](dos::File& f) { EXPECT_EQ(dos::file_position(f), 0); }},
+        {"size", [](dos::File& f) { EXPECT_EQ(dos::file_size(f), 0); }},
+        {"at end", [](dos::File& f) { EXPECT_TRUE(dos::at_end(f)); }},
+        {"write text", [](dos::File& f) { dos::write_line(f, "x"); }},
+        {"read line",
+         [](dos::File& f) {
+             std::string l;
+             EXPECT_FALSE(dos::read_line(f, l));
+         }},
+        {"text at end", [](dos::File& f) { EXPECT_TRUE(dos::text_at_end(f)); }},
+    };
+    put("THERE.DTA", "abcdabcd");
+    for (const Case& c : cases) {
+        dos::File file;
+        dos::assign(file, "THERE.DTA");
+        dos::set_io_status(0);
+        c.run(file);
+        EXPECT_EQ(dos::io_result(), 103) << c.what;
+    }
+    EXPECT_EQ(contents("THERE.DTA"), "abcdabcd");
+}
+
+// --- errors from the operating system --------------------------------------
+
+enum class Op { open, read, write };
+
+struct ErrnoCase {
+    int error;
+    Op op;
+    std::uint16_t status;
+    int critical;  // -1: not a device-level error
+};
+
+class DosErrnoTable : public DosFiles, public ::testing::WithParamInterface<ErrnoCase> {};
+
+TEST_P(DosErrnoTable, ErrnoBecomesStatusAndDeviceErrorsReachTheVectorFirst) {
+    const ErrnoCase c = GetParam();
+    put("CASE.DTA", "abcd");
+    dos::File file;
+    dos::assign(file, "CASE.DTA");
+    if (c.op != Op::open) dos::open_file(file, 4);
+    ASSERT_EQ(dos::io_result(), 0);
+
+    seam::fail_call(1, c.error);
+    char buffer[4] = {};
+    switch (c.op) {
+        case Op::open:
+            dos::open_file(file, 4);
+            break;
+        case Op::read:
+            dos::read_unit(file, buffer);
+            break;
+        case Op::write:
+            dos::write_unit(file, "wxyz");
+            break;
+    }
+    EXPECT_EQ(dos::io_result(), c.status);
+    if (c.critical < 0) {
+        EXPECT_TRUE(critical_calls.empty());
+    } else {
+        ASSERT_EQ(critical_calls.size(), 1u);
+        EXPECT_EQ(critical_calls[0].info & 0x80, 0);  // a disk
+        EXPECT_EQ(critical_calls[0].drive, 2);        // C:
+        EXPECT_EQ(critical_calls[0].code, c.critical);
+        EXPECT_EQ(critical_calls[0].status_seen, 0);  // called before the call fails
+    }
+    if (file.fd >= 0) dos::close_file(file);
+    EXPECT_EQ(contents("CASE.DTA"), "abcd");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, DosErrnoTable,
+    ::testing::Values(ErrnoCase{ENOENT, Op::open, 2, -1}, ErrnoCase{ENOTDIR, Op::open, 3, -1},
+                      ErrnoCase{EMFILE, Op::open, 4, -1}, ErrnoCase{ENFILE, Op::open, 4, -1},
+                      ErrnoCase{EACCES, Op::open, 5, -1}, ErrnoCase{EPERM, Op::open, 5, -1},
+                      ErrnoCase{EISDIR, Op::open, 5, -1}, ErrnoCase{ENOSPC, Op::write, 101, -1},
+                      ErrnoCase{EFBIG, Op::write, 101, -1}, ErrnoCase{EDQUOT, Op::write, 101, -1},
+                      ErrnoCase{EROFS, Op::open, 150, 0}, ErrnoCase{EROFS, Op::write, 150, 0},
+                      ErrnoCase{ENXIO, Op::open, 152, 2}, ErrnoCase{ENODEV, Op::read, 152, 2},
+                      ErrnoCase{ENOMEDIUM, Op::open, 152, 2}, ErrnoCase{EIO, Op::read, 161, 11},
+                      ErrnoCase{EIO, Op::write, 160, 10}, ErrnoCase{EIO, Op::open, 162, 12},
+                      ErrnoCase{EINVAL, Op::read, 5, -1}, ErrnoCase{EBUSY, Op::open, 5, -1}));
+
+TEST_F(DosFiles, WriteProtectedDiskGivesTheVectorItsBytes) {
+    dos::File file;
+    dos::assign(file, "PROBE.FIL");
+    seam::fail_call(1, EROFS);
+    dos::create_text(file);
+    ASSERT_EQ(critical_calls.size(), 1u);
+    // Bit 7 clear (a disk), bit 3 (failing allowed), bit 0 (a write).
+    EXPECT_EQ(critical_calls[0].info, 0x09);
+    EXPECT_EQ(critical_calls[0].drive, 2);
+    EXPECT_EQ(critical_calls[0].code, 0);
+    EXPECT_EQ(dos::io_result(), 150);
+    EXPECT_EQ(file.fd, -1);
+    EXPECT_FALSE(fs::exists("PROBE.FIL"));
+}
+
+TEST_F(DosFiles, EexistFromTheRenameCallGives5) {
+    put("OLD.DTA", "old");
+    dos::File file;
+    dos::assign(file, "OLD.DTA");
+    seam::reset();
+    dos::rename_file(file, "MID.DTA");
+    ASSERT_EQ(dos::io_result(), 0);
+    const int rename_call = seam::calls_made();  // the rename is the operation's last call
+
+    seam::reset();
+    seam::fail_call(rename_call, EEXIST);
+    dos::rename_file(file, "NEW.DTA");
+    EXPECT_EQ(dos::io_result(), 5);
+    EXPECT_EQ(file.name, "MID.DTA");
+    EXPECT_EQ(contents("MID.DTA"), "old");
+}
+
+// --- guarded operations ----------------------------------------------------
+
+TEST_F(DosFiles, GuardEndsTheProgramWithTheStatusAsExitCode) {
+    plat::start_for_test({"dosfiles", 640, 480}, {});
+    dos::guard();  // nothing failed: goes on
+
+    dos::File file;
+    dos::assign(file, "ABSENT.DTA");
+    dos::open_file(file, 1);
+    int code = -1;
+    try {
+        dos::guard();
+    } catch (const plat::ProgramExit& exit) {
+        code = exit.code;
+    }
+    plat::stop_for_test();
+    EXPECT_EQ(code, 2);
+}
+
+// --- names -------------------------------------------------------------------
+
+TEST_F(DosFiles, ExistingFileIsFoundWithoutRegardToCase) {
+    put("general2.dta", "0123");
+    dos::File file;
+    dos::assign(file, "GENERAL2.DTA");
+    dos::open_file(file, 4);
+    char buffer[4];
+    dos::read_unit(file, buffer);
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    dos::close_file(file);
+
+    dos::erase_file(file);
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_TRUE(names_here().empty());
+}
+
+TEST_F(DosFiles, ExactMatchWinsAndTwoCaseVariantsAreNoMatch) {
+    put("abc.dta", "lowr");
+    put("ABC.DTA", "UPPR");
+    char buffer[4];
+    dos::File file;
+    dos::assign(file, "ABC.DTA");
+    dos::open_file(file, 4);
+    dos::read_unit(file, buffer);
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_EQ(std::string(buffer, 4), "UPPR");
+    dos::close_file(file);
+
+    dos::assign(file, "Abc.Dta");
+    dos::open_file(file, 4);
+    EXPECT_EQ(dos::io_result(), 2);
+}
+
+TEST_F(DosFiles, CreateEmptiesTheExistingFileOfAnotherCase) {
+    put("temp.nme", "old content");
+    dos::File file;
+    dos::assign(file, "TEMP.NME");
+    dos::create_file(file, 1);
+    dos::write_unit(file, "N");
+    dos::close_file(file);
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_EQ(names_here(), std::set<std::string>{"temp.nme"});
+    EXPECT_EQ(contents("temp.nme"), "N");
+
+    dos::assign(file, "FRESH.DTA");  // a new file takes the name as given
+    dos::create_file(file, 1);
+    dos::close_file(file);
+    EXPECT_TRUE(fs::exists("FRESH.DTA"));
+}
+
+TEST_F(DosFiles, NameWithSlashOrNulIsAPathThatDoesNotExist) {
+    fs::create_directory("SUB");
+    put("SUB/X.DTA", "x");
+    const std::string names[] = {"SUB/X.DTA", std::string("X.DTA\0Y", 7), "../X.DTA"};
+    for (const std::string& name : names) {
+        dos::File file;
+        dos::assign(file, name);
+        dos::open_file(file, 1);
+        EXPECT_EQ(dos::io_result(), 3);
+        dos::create_file(file, 1);
+        EXPECT_EQ(dos::io_result(), 3);
+        dos::erase_file(file);
+        EXPECT_EQ(dos::io_result(), 3);
+        EXPECT_EQ(file.fd, -1);
+    }
+    dos::File file;
+    dos::assign(file, "SUB");
+    dos::rename_file(file, "SUB/Y");
+    EXPECT_EQ(dos::io_result(), 3);
+    EXPECT_EQ(contents("SUB/X.DTA"), "x");
+}
+
+// --- units, size and position --------------------------------------------------
+
+TEST_F(DosFiles, SizeCountsWholeUnitsAndIgnoresTheRemainder) {
+    put("REC.DTA", std::string(3 * 676 + 10, 'r'));
+    dos::File file;
+    dos::assign(file, "REC.DTA");
+    dos::open_file(file, 676);
+    EXPECT_EQ(dos::file_size(file), 3);
+    std::vector<char> record(676);
+    int read = 0;
+    while (!dos::at_end(file)) {
+        dos::read_unit(file, record.data());
+        ++read;
+    }
+    EXPECT_EQ(read, 3);
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_EQ(dos::file_position(file), 3);
+
+    dos::seek_unit(file, 1);
+    EXPECT_EQ(dos::file_position(file), 1);
+    EXPECT_FALSE(dos::at_end(file));
+    dos::close_file(file);
+    EXPECT_EQ(dos::io_result(), 0);
+}
+
+TEST_F(DosFiles, WritesReachTheSystemAtOnceAndOverwriteOrExtend) {
+    dos::File file;
+    dos::assign(file, "PAIR.IDX");
+    dos::create_file(file, 2);
+    dos::write_unit(file, "aa");
+    dos::write_unit(file, "bb");
+    EXPECT_EQ(contents("PAIR.IDX"), "aabb");  // still open
+    dos::seek_unit(file, 1);
+    dos::write_unit(file, "BB");
+    dos::write_unit(file, "cc");
+    EXPECT_EQ(contents("PAIR.IDX"), "aaBBcc");
+    dos::close_file(file);
+    EXPECT_EQ(dos::io_result(), 0);
+}
+
+int open_descriptors() {
+    return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+}
+
+TEST_F(DosFiles, OpenStartsAtUnitZeroAndClosesAnOpenFileFirst) {
+    put("A.DTA", "1234");
+    dos::File file;
+    dos::assign(file, "A.DTA");
+    dos::open_file(file, 2);
+    char buffer[2];
+    dos::read_unit(file, buffer);
+    const int open_before = open_descriptors();
+    dos::open_file(file, 2);
+    dos::create_file(file, 2);
+    EXPECT_EQ(open_descriptors(), open_before);  // the earlier descriptors were closed
+    dos::open_file(file, 2);
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_EQ(dos::file_position(file), 0);
+    dos::close_file(file);
+}
+
+TEST_F(DosFiles, OpenRefusesADirectory) {
+    fs::create_directory("FOLDER.DTA");
+    dos::File file;
+    dos::assign(file, "FOLDER.DTA");
+    dos::open_file(file, 1);
+    EXPECT_EQ(dos::io_result(), 5);
+}
+
+TEST_F(DosFiles, WrittenFileIsSyncedWhenClosed) {
+    dos::File file;
+    dos::assign(file, "SYNC.DTA");
+    dos::create_file(file, 1);
+    dos::write_unit(file, "s");
+    seam::fail_call(1, EIO);  // the sync is the first call of the close
+    dos::close_file(file);
+    EXPECT_EQ(dos::io_result(), 162);
+    ASSERT_EQ(critical_calls.size(), 1u);
+    EXPECT_EQ(critical_calls[0].code, 12);
+    EXPECT_EQ(file.fd, -1);  // closed all the same
+
+    // A file only read is not synced: its close is its only call.
+    dos::open_file(file, 1);
+    seam::reset();
+    dos::close_file(file);
+    EXPECT_EQ(seam::calls_made(), 1);
+}
+
+// --- erase and rename --------------------------------------------------------
+
+TEST_F(DosFiles, RenameGivesTheFileItsNewNameAndEraseRemovesIt) {
+    put("TEMP.NME", "records");
+    dos::File file;
+    dos::assign(file, "TEMP.NME");
+    dos::rename_file(file, "GENERAL2.DTA");
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_EQ(file.name, "GENERAL2.DTA");
+    EXPECT_EQ(names_here(), std::set<std::string>{"GENERAL2.DTA"});
+
+    dos::open_file(file, 1);  // the variable now names the new file
+    EXPECT_EQ(dos::io_result(), 0);
+    dos::close_file(file);
+
+    dos::erase_file(file);
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_TRUE(names_here().empty());
+    dos::erase_file(file);
+    EXPECT_EQ(dos::io_result(), 2);
+}
+
+TEST_F(DosFiles, RenameNeverReplacesAnExistingFile) {
+    put("TEMP.NME", "new");
+    put("general2.dta", "old");
+    dos::File file;
+    dos::assign(file, "TEMP.NME");
+    for (const char* target : {"general2.dta", "GENERAL2.DTA"}) {
+        dos::rename_file(file, target);
+        EXPECT_EQ(dos::io_result(), 5) << target;
+    }
+    EXPECT_EQ(file.name, "TEMP.NME");
+    EXPECT_EQ(contents("general2.dta"), "old");
+    EXPECT_EQ(contents("TEMP.NME"), "new");
+
+    dos::File other;  // a change of case only is the same file
+    dos::assign(other, "general2.dta");
+    dos::rename_file(other, "GENERAL2.DTA");
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_EQ(contents("GENERAL2.DTA"), "old");
+}
+
+TEST_F(DosFiles, EraseAndRenameRefuseAnOpenFile) {
+    dos::File file;
+    dos::assign(file, "BUSY.DTA");
+    dos::create_file(file, 1);
+    dos::erase_file(file);
+    EXPECT_EQ(dos::io_result(), 5);
+    dos::rename_file(file, "ELSE.DTA");
+    EXPECT_EQ(dos::io_result(), 5);
+    dos::close_file(file);
+    EXPECT_EQ(names_here(), std::set<std::string>{"BUSY.DTA"});
+}
+
+TEST_F(DosFiles, EraseFindsTheFileWithoutRegardToCase) {
+    put("dummy.fil", "");
+    dos::File file;
+    dos::assign(file, "DUMMY.FIL");
+    dos::erase_file(file);
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_TRUE(names_here().empty());
+}
+
+// --- text files ----------------------------------------------------------------
+
+TEST_F(DosFiles, TextLinesEndInCrLfAndReadBack) {
+    dos::File out;
+    dos::assign(out, "GENERAL2");
+    dos::create_text(out);
+    dos::write_line(out, "CALL: DL1ABC");
+    dos::write_text(out, "NA");
+    dos::write_line(out, "ME");
+    dos::write_line(out, "\r");
+    EXPECT_EQ(contents("GENERAL2"), "CALL: DL1ABC\r\nNAME\r\n\r\r\n");  // already on disk
+    dos::close_file(out);
+    EXPECT_EQ(dos::io_result(), 0);
+
+    dos::File in;
+    dos::assign(in, "general2");
+    dos::open_text(in);
+    std::vector<std::string> lines;
+    std::string line;
+    while (!dos::text_at_end(in)) {
+        ASSERT_TRUE(dos::read_line(in, line));
+        lines.push_back(line);
+    }
+    EXPECT_FALSE(dos::read_line(in, line));
+    EXPECT_EQ(lines, (std::vector<std::string>{"CALL: DL1ABC", "NAME", "\r"}));
+    dos::close_file(in);
+    EXPECT_EQ(dos::io_result(), 0);
+}
+
+TEST_F(DosFiles, ReadLineAcceptsBareLfAndALastLineWithoutEnd) {
+    std::string long_line(10000, 'x');
+    put("LINES.TXT", "one\ntwo\r\n" + long_line + "\nlast");
+    dos::File in;
+    dos::assign(in, "LINES.TXT");
+    dos::open_text(in);
+    std::vector<std::string> lines;
+    std::string line;
+    while (dos::read_line(in, line)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", long_line, "last"}));
+    EXPECT_TRUE(dos::text_at_end(in));
+    dos::close_file(in);
+    EXPECT_EQ(dos::io_result(), 0);
+}
+
+TEST_F(DosFiles, TextFileOpenedOneWayRefusesTheOther) {
+    put("IN.TXT", "x\r\n");
+    dos::File in;
+    dos::assign(in, "IN.TXT");
+    dos::open_text(in);
+    dos::write_line(in, "y");
+    EXPECT_EQ(dos::io_result(), 105);
+    dos::close_file(in);
+
+    dos::File out;
+    dos::assign(out, "OUT.TXT");
+    dos::create_text(out);
+    std::string line;
+    EXPECT_FALSE(dos::read_line(out, line));
+    EXPECT_EQ(dos::io_result(), 104);
+    dos::close_file(out);
+    EXPECT_EQ(contents("IN.TXT"), "x\r\n");
+}
+
+TEST_F(DosFiles, EioWhileReadingALineIsAReadFault) {
+    put("HELP.TXT", "page\r\n");
+    dos::File in;
+    dos::assign(in, "HELP.TXT");
+    dos::open_text(in);
+    seam::fail_call(1, EIO);
+    std::string line = "kept";
+    EXPECT_FALSE(dos::read_line(in, line));
+    EXPECT_EQ(line, "kept");
+    EXPECT_EQ(dos::io_result(), 161);
+    ASSERT_EQ(critical_calls.size(), 1u);
+    EXPECT_EQ(critical_calls[0].code, 11);
+    EXPECT_EQ(critical_calls[0].info & 0x01, 0);  // reading
+    dos::close_file(in);
+}
+
+// --- free space and the directory search ------------------------------------------
+
+TEST_F(DosFiles, FreeSpaceIsClampedToA32BitSignedNumber) {
+    std::int32_t free = dos::free_space();
+    EXPECT_GE(free, 0);
+    EXPECT_LE(free, INT32_MAX);
+    seam::fail_call(1, EIO);
+    EXPECT_EQ(dos::free_space(), 0);
+    EXPECT_EQ(dos::io_result(), 0);  // reported outside the I/O status
+}
+
+TEST_F(DosFiles, DirectorySearchFollowsDosRules) {
+    put("general2.dta", "12345");
+    put("OTHER.Dta", "");
+    fs::create_directory("ARCHIVE.DTA");
+    const char* skipped[] = {".hidden.dta",    "toolongname.dta", "two.dots.dta",    "a.idx", "x.dtax",
+                             "with space.dta", "plus+.dta",       "caf\xc3\xa9.dta", "nodot"};
+    for (const char* name : skipped) put(name, "");
+    mkfifo("PIPE.DTA", 0600);
+
+    std::vector<dos::DirEntry> found = dos::search_directory(".DTA");
+    std::vector<std::string> names;
+    for (const auto& entry : found) names.push_back(entry.name);
+
+    // In the order the directory gives them.
+    std::vector<std::string> expected;
+    for (const auto& entry : fs::directory_iterator(".")) {
+        std::string name = entry.path().filename().string();
+        if (name == "general2.dta") expected.push_back("GENERAL2.DTA");
+        if (name == "OTHER.Dta") expected.push_back("OTHER.DTA");
+        if (name == "ARCHIVE.DTA") expected.push_back("ARCHIVE.DTA");
+    }
+    EXPECT_EQ(names, expected);
+    for (const auto& entry : found) {
+        if (entry.name == "ARCHIVE.DTA") {
+            EXPECT_EQ(entry.attributes & 0x10, 0x10);
+        }
+        if (entry.name == "GENERAL2.DTA") {
+            EXPECT_EQ(entry.attributes & 0x10, 0);
+            EXPECT_EQ(entry.size, 5u);
+            EXPECT_GE(entry.time >> 25, 2020u - 1980u);  // a date of these years
+        }
+    }
+    EXPECT_EQ(dos::io_result(), 0);
+}
+
+TEST_F(DosFiles, FailingDirectorySearchKeepsWhatItCollected) {
+    for (const char* name : {"ONE.DTA", "TWO.DTA", "THREE.DTA", "NOTE.TXT"}) put(name, "");
+    seam::reset();
+    const std::vector<dos::DirEntry> whole = dos::search_directory(".DTA");
+    ASSERT_EQ(whole.size(), 3u);
+    const int calls = seam::calls_made();
+
+    // Whichever call fails, the list ends there: a start of the whole list.
+    for (int k = 1; k <= calls; ++k) {
+        seam::reset();
+        critical_calls.clear();
+        seam::fail_call(k, EIO);
+        const std::vector<dos::DirEntry> part = dos::search_directory(".DTA");
+        ASSERT_LE(part.size(), whole.size()) << "call " << k;
+        for (std::size_t i = 0; i < part.size(); ++i) EXPECT_EQ(part[i].name, whole[i].name);
+        ASSERT_EQ(critical_calls.size(), 1u);
+        EXPECT_EQ(critical_calls[0].code, 12);
+        EXPECT_EQ(dos::io_result(), 0);  // reported outside the I/O status
+    }
+}
+
+TEST_F(DosFiles, CurrentDirectoryEndsInASeparator) {
+    EXPECT_EQ(dos::current_directory(), fs::current_path().string() + "/");
+}
+
+// --- the seam itself ---------------------------------------------------------------
+
+TEST_F(DosFiles, SeamFailsTheArmedCallsOnly) {
+    seam::fail_call(2, EIO);
+    seam::fail_from(4, ENOSPC);
+    seam::fail_call(5, EROFS);
+    std::vector<int> got;
+    for (int i = 0; i < 6; ++i) got.push_back(seam::before_call());
+    EXPECT_EQ(got, (std::vector<int>{0, EIO, 0, ENOSPC, EROFS, ENOSPC}));
+    EXPECT_EQ(seam::calls_made(), 6);
+    seam::reset();
+    EXPECT_EQ(seam::calls_made(), 0);
+    EXPECT_EQ(seam::before_call(), 0);
+}
+
+TEST_F(DosFiles, SeamRefusedCallIsNotPerformed) {
+    dos::File file;
+    dos::assign(file, "KEEP.DTA");
+    dos::create_file(file, 1);
+    dos::write_unit(file, "k");
+    dos::close_file(file);
+    seam::fail_call(1, EACCES);
+    dos::erase_file(file);
+    EXPECT_EQ(dos::io_result(), 5);
+    EXPECT_TRUE(fs::exists("KEEP.DTA"));
+    seam::fail_call(1, EIO);
+    dos::create_file(file, 1);
+    EXPECT_EQ(dos::io_result(), 162);
+    EXPECT_EQ(contents("KEEP.DTA"), "k");
+}
+
+}  // namespace
