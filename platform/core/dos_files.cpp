@@ -233,9 +233,19 @@ int find_case_variant(const std::string& name, std::string& single) {
 
 // Opens an existing file the way DOS finds it: the exact name, else the one
 // name that differs from it only in case. -1 with the status set on failure.
-int open_existing(const std::string& name, int flags, Call call) {
+int open_existing(const std::string& name, int flags, Call call, bool* write_protected = nullptr) {
     int fd = sys_open(name.c_str(), flags);
     if (fd >= 0) return fd;
+    // DOS opens a file on a write-protected disk for writing; only a write
+    // meets the protection. So do we: the file is opened for reading.
+    if (errno == EROFS && !injected && write_protected && (flags & O_ACCMODE) == O_RDWR) {
+        fd = sys_open(name.c_str(), (flags & ~O_ACCMODE) | O_RDONLY);
+        if (fd >= 0) {
+            *write_protected = true;
+            return fd;
+        }
+        errno = EROFS;
+    }
     if (errno != ENOENT || injected) {
         fail_errno(errno, call);
         return -1;
@@ -249,9 +259,7 @@ int open_existing(const std::string& name, int flags, Call call) {
         fail(2);
         return -1;
     }
-    fd = sys_open(variant.c_str(), flags);
-    if (fd < 0) fail_errno(errno, call);
-    return fd;
+    return open_existing(variant, flags, call, write_protected);
 }
 
 // Creates or empties a file. An existing file that differs only in case is
@@ -309,6 +317,7 @@ std::int32_t clamp32(long long value) {
 void forget_open_state(File& file) {
     file.fd = -1;
     file.written = false;
+    file.write_protected = false;
     file.read_buffer.clear();
     file.eof_seen = false;
 }
@@ -341,6 +350,10 @@ void bind_open(File& file, int fd, std::uint32_t unit, bool text, bool text_outp
 
 // Writes all of `count` bytes; a short write is a full disk.
 bool write_all(File& file, const void* data, std::size_t count) {
+    if (file.write_protected) {
+        fail_errno(EROFS, Call::write);
+        return false;
+    }
     const char* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < count) {
@@ -404,8 +417,12 @@ void open_as(File& file, int access, std::uint32_t unit, bool text) {
         fail(3);
         return;
     }
-    int fd = open_existing(file.name, access, access == O_RDONLY ? Call::inspect : Call::modify);
-    if (fd >= 0) bind_open(file, fd, unit, text, false, false);
+    bool write_protected = false;
+    int fd = open_existing(file.name, access, access == O_RDONLY ? Call::inspect : Call::modify, &write_protected);
+    if (fd >= 0) {
+        bind_open(file, fd, unit, text, false, false);
+        file.write_protected = write_protected;
+    }
 }
 
 void create_as(File& file, int access, std::uint32_t unit, bool text) {
@@ -483,6 +500,10 @@ void truncate_units(File& file, std::int32_t units) {
         return;
     }
     const off_t length = static_cast<off_t>(units) * static_cast<off_t>(file.unit);
+    if (file.write_protected) {
+        fail_errno(EROFS, Call::write);
+        return;
+    }
     if (sys_ftruncate(file.fd, length) < 0) {
         fail_errno(errno, Call::write);
         return;

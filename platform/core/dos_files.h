@@ -18,6 +18,7 @@ struct File {
     bool text = false;
     bool text_output = false;   // text files: opened by create_text, not open_text
     bool written = false;       // fsync when closed
+    bool write_protected = false;  // opened for reading only: its disk is read-only
     std::string read_buffer;    // text files: bytes read ahead of the lines given out
     bool eof_seen = false;
 };

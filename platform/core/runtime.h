@@ -29,8 +29,13 @@ struct TestSetup {
     std::string printer_path;   // empty: no printer device (always offline)
     std::string clock = "2026-03-14T09:30:00";
     Adapter adapter = Adapter::vga;
+    std::string trace_path;       // empty: no trace
+    std::string screenshot_path;  // empty: no screenshot at the end
 };
+// A bad key script ends it with ProgramExit{253}.
 void start_for_test(const ProgramInfo& info, const TestSetup& setup);
+// The same on a backend of the test's own (a stand-in for a window).
+void start_for_test(const ProgramInfo& info, const TestSetup& setup, std::unique_ptr<Backend> backend);
 // Tests end a runtime without leaving the process.
 void stop_for_test();
 
@@ -65,6 +70,8 @@ struct DateTime {
     int hour, minute, second, hundredths;
 };
 DateTime date_time();
+// Milliseconds since start, as the trace counts them.
+std::int64_t run_time_ms();
 
 // PC speaker.
 void sound(int hz);

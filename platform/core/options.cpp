@@ -1,0 +1,160 @@
+#include "platform/core/options.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace plat {
+namespace {
+
+bool digits_at(const std::string& text, std::size_t pos, std::size_t count, int& value) {
+    if (pos + count > text.size()) return false;
+    value = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap_year(year) ? 29 : days[month - 1];
+}
+
+// A whole number made of digits only, within [low, high].
+std::optional<int> whole_number(std::string_view text, int low, int high) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<CivilTime> parse_civil_time(const std::string& text) {
+    CivilTime t{};
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':')
+        return std::nullopt;
+    if (!digits_at(text, 0, 4, t.year) || !digits_at(text, 5, 2, t.month) || !digits_at(text, 8, 2, t.day) ||
+        !digits_at(text, 11, 2, t.hour) || !digits_at(text, 14, 2, t.minute) ||
+        !digits_at(text, 17, 2, t.second))
+        return std::nullopt;
+    // The years the DOS clock can hold.
+    if (t.year < 1980 || t.year > 2099 || t.month < 1 || t.month > 12) return std::nullopt;
+    if (t.day < 1 || t.day > days_in_month(t.year, t.month)) return std::nullopt;
+    if (t.hour > 23 || t.minute > 59 || t.second > 59) return std::nullopt;
+    return t;
+}
+
+bool parse_options(int& argc, char** argv, Options& options, std::string& error) {
+    int kept = argc > 0 ? 1 : 0;
+    bool options_ended = false;
+    for (int i = kept; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (options_ended || arg.substr(0, 2) != "--") {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        std::string_view name = arg;
+        std::string_view value;
+        bool has_value = false;
+        if (auto eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            has_value = true;
+        }
+        auto flag = [&](bool& target) {
+            if (has_value) {
+                error = "option " + std::string(name) + " takes no value";
+                return false;
+            }
+            target = true;
+            return true;
+        };
+        auto text = [&](std::string& target) {
+            if (!has_value || value.empty()) {
+                error = "option " + std::string(name) + " needs a value: " + std::string(name) + "=...";
+                return false;
+            }
+            target = std::string(value);
+            return true;
+        };
+        bool ok = true;
+        if (name == "--headless") {
+            ok = flag(options.headless);
+        } else if (name == "--mute") {
+            ok = flag(options.mute);
+        } else if (name == "--help") {
+            ok = flag(options.help);
+        } else if (name == "--keys") {
+            ok = text(options.keys_file);
+        } else if (name == "--screenshot") {
+            ok = text(options.screenshot_file);
+        } else if (name == "--printer") {
+            ok = text(options.printer_path);
+        } else if (name == "--trace") {
+            ok = text(options.trace_file);
+        } else if (name == "--adapter") {
+            if (has_value && value == "vga") {
+                options.adapter = Adapter::vga;
+            } else if (has_value && value == "hercules") {
+                options.adapter = Adapter::hercules;
+            } else {
+                error = "bad value for --adapter: '" + std::string(value) + "' (vga or hercules)";
+                ok = false;
+            }
+        } else if (name == "--clock") {
+            options.clock = parse_civil_time(std::string(value));
+            if (!has_value || !options.clock) {
+                error = "bad value for --clock: '" + std::string(value) +
+                        "' (YYYY-MM-DDTHH:MM:SS, a date from 1980 to 2099)";
+                ok = false;
+            }
+        } else if (name == "--scale") {
+            auto scale = whole_number(value, 1, 16);
+            if (!has_value || !scale) {
+                error = "bad value for --scale: '" + std::string(value) + "' (a whole number from 1 to 16)";
+                ok = false;
+            } else {
+                options.scale = *scale;
+            }
+        } else {
+            error = "unknown option: " + std::string(arg) + " (--help lists the options)";
+            ok = false;
+        }
+        if (!ok) return false;
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return true;
+}
+
+std::string options_help(const std::string& program) {
+    return "usage: " + program +
+           " [options] [arguments]\n"
+           "  --headless              no window and no sound; the screen in memory, virtual time\n"
+           "  --keys=FILE             type the key script FILE, then go on with the keyboard\n"
+           "  --screenshot=FILE       write the screen to FILE (PNG) when the program ends\n"
+           "  --printer=PATH          the printer: a file (appended to) or a device such as /dev/usb/lp0\n"
+           "                          (default: LPT1.PRN in the current directory)\n"
+           "  --adapter=vga|hercules  the graphics adapter to report (default: vga)\n"
+           "  --clock=YYYY-MM-DDTHH:MM:SS\n"
+           "                          date and time at start (default: the local time)\n"
+           "  --trace=FILE            write a line per speaker event to FILE\n"
+           "  --mute                  a window without sound\n"
+           "  --scale=N               window size as N times the screen mode\n"
+           "  --help                  print this and end\n";
+}
+
+}  // namespace plat

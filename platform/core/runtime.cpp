@@ -1,0 +1,588 @@
+// The one runtime of a process: options, backend, keyboard buffer and key
+// script, clock, speaker trace and printer device, and every wait.
+#include "platform/core/runtime.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include "platform/core/key_script.h"
+#include "platform/core/keyboard.h"
+#include "platform/core/options.h"
+#include "platform/core/screenshot.h"
+
+namespace plat {
+namespace {
+
+constexpr std::uint8_t status_ready = 0x90;
+constexpr std::uint8_t status_offline = 0x08;
+constexpr std::uint8_t status_time_out = 0x01;
+constexpr std::int64_t us_per_ms = 1000;
+constexpr std::int64_t us_per_s = 1000000;
+// A headless run whose script is used up and that only polls ends after this.
+constexpr std::int64_t idle_polling_limit_us = 60 * us_per_s;
+
+volatile std::sig_atomic_t signalled = 0;
+extern "C" void on_signal(int) { signalled = 1; }
+
+// Days since 1970-01-01 of a civil date, and back.
+std::int64_t days_from_civil(int y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = static_cast<int>(y - era * 400);
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(std::int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int doe = static_cast<int>(z - era * 146097);
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int>(yoe + era * 400) + (m <= 2);
+}
+
+// A mark of the script: a shot or a printer state, due once `keys_before`
+// script keys have been read.
+struct Mark {
+    std::size_t keys_before;
+    ScriptItem item;
+};
+
+struct Runtime final : EventSink {
+    ProgramInfo info{};
+    Options options;
+    bool test_mode = false;
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Framebuffer> fb;
+
+    KeyBuffer buffer;
+    std::optional<std::uint8_t> second_half;  // scan code after read_char's 0
+    bool break_check = true;
+    bool close_asked = false;
+    bool beep_owed = false;  // a key came into the full buffer
+
+    // The script, flattened: its keys, each group's delay and end (a count
+    // of keys), and its marks.
+    std::vector<KeyEvent> script_keys;
+    std::vector<std::int64_t> group_delay_us;
+    std::vector<std::size_t> group_end;
+    std::vector<Mark> marks;
+    std::size_t next_mark = 0;
+    std::size_t next_group = 0;
+    bool group_armed = true;  // the keys before the next group were all read
+    std::int64_t group_due_us = 0;
+    std::size_t keys_arrived = 0;
+    std::size_t keys_pushed = 0;
+    std::size_t keys_read = 0;
+    std::int64_t used_up_at_us = -1;
+
+    // Window polling: when the current run of empty polls began, and the
+    // time the next poll may return.
+    std::int64_t polls_since_us = -1;
+    std::int64_t next_poll_us = 0;
+
+    int printer_fd = -1;
+    bool printer_is_device = false;
+    std::optional<std::uint8_t> printer_override;
+
+    std::FILE* trace = nullptr;
+    int tone_hz = 0;
+
+    std::int64_t clock_base_us = 0;  // the clock at start, us since 1970 (no zone)
+
+    ~Runtime() override {
+        if (printer_fd >= 0) ::close(printer_fd);
+        if (trace) std::fclose(trace);
+    }
+
+    void key_typed(KeyEvent key) override {
+        if (!buffer.push(key)) beep_owed = true;
+    }
+    void close_requested() override { close_asked = true; }
+
+    std::int64_t now_us() { return backend->now_us(); }
+
+    void trace_line(const char* what, int value, bool with_value) {
+        if (!trace) return;
+        long long ms = now_us() / us_per_ms;
+        if (with_value)
+            std::fprintf(trace, "%lld %s %d\n", ms, what, value);
+        else
+            std::fprintf(trace, "%lld %s\n", ms, what);
+        std::fflush(trace);
+    }
+
+    void set_tone(int hz) {
+        if (hz == tone_hz) return;
+        tone_hz = hz;
+        if (hz > 0) {
+            backend->tone(hz);
+            trace_line("tone", hz, true);
+        } else {
+            backend->quiet();
+            trace_line("quiet", 0, false);
+        }
+    }
+
+    // The BIOS beeps when a key comes into a full buffer.
+    void overflow_beep() {
+        int program_tone = tone_hz;
+        set_tone(1000);
+        backend->idle(40 * us_per_ms);
+        set_tone(program_tone > 0 ? program_tone : 0);
+    }
+
+    void load_script(const KeyScript& script) {
+        for (const ScriptGroup& group : script.groups) {
+            group_delay_us.push_back(group.delay_ms * us_per_ms);
+            for (const ScriptItem& item : group.items) {
+                if (item.kind == ScriptItem::Kind::key)
+                    script_keys.push_back(item.key);
+                else
+                    marks.push_back({script_keys.size(), item});
+            }
+            group_end.push_back(script_keys.size());
+        }
+        group_armed = true;
+        group_due_us = group_delay_us.empty() ? 0 : group_delay_us[0];
+    }
+
+    bool script_used_up() const {
+        return next_group == group_end.size() && keys_read == script_keys.size() && next_mark == marks.size();
+    }
+
+    // Lets the groups whose time has come arrive and moves script keys into
+    // the buffer as far as it has room.
+    void advance_script() {
+        while (next_group < group_end.size() && group_armed && now_us() >= group_due_us) {
+            keys_arrived = group_end[next_group];
+            ++next_group;
+            group_armed = false;
+            if (keys_read == keys_arrived) arm_next_group();
+        }
+        while (keys_pushed < keys_arrived && !buffer.full()) buffer.push(script_keys[keys_pushed++], true);
+    }
+
+    // The last key of the group before was read (or it had none): the next
+    // group is due after its delay.
+    void arm_next_group() {
+        group_armed = next_group < group_end.size();
+        if (group_armed) group_due_us = now_us() + group_delay_us[next_group];
+    }
+
+    KeyEvent take_key() {
+        bool scripted = false;
+        KeyEvent key = buffer.pop(&scripted);
+        if (scripted) {
+            ++keys_read;
+            if (keys_read == keys_arrived) arm_next_group();
+        }
+        advance_script();
+        return key;
+    }
+
+    void shot(const std::string& file) {
+        if (!fb) {
+            std::fprintf(stderr, "%s: no screen yet for the screenshot %s\n", info.name, file.c_str());
+            return;
+        }
+        std::string error;
+        if (!write_screenshot(*fb, file, error))
+            std::fprintf(stderr, "%s: screenshot %s: %s\n", info.name, file.c_str(), error.c_str());
+    }
+
+    // What every wait and poll does first: the window's events and picture,
+    // then the script.
+    void service() {
+        backend->pump_events(*this);
+        if (beep_owed) {
+            beep_owed = false;
+            overflow_beep();
+        }
+        if (signalled) close_asked = true;
+        if (fb) backend->present(*fb);
+        advance_script();
+    }
+
+    // The program asks for a key: marks whose keys were all read take effect.
+    void asks_for_key() {
+        service();
+        while (next_mark < marks.size() && marks[next_mark].keys_before <= keys_read) {
+            const ScriptItem& item = marks[next_mark].item;
+            ++next_mark;
+            if (item.kind == ScriptItem::Kind::shot)
+                shot(item.file);
+            else
+                printer_override = item.status;
+        }
+        if (used_up_at_us < 0 && script_used_up()) used_up_at_us = now_us();
+    }
+
+    void script_done() {
+        std::fprintf(stderr, "%s: the key script is used up\n", info.name);
+        exit_program(254);
+    }
+
+    KeyEvent read_key() {
+        polls_since_us = -1;
+        for (;;) {
+            asks_for_key();
+            if (!buffer.empty()) return take_key();
+            if (close_asked) exit_program(0);
+            if (backend->virtual_time()) {
+                // Nothing but the script can type: go to its next group.
+                if (!group_armed || next_group >= group_end.size()) script_done();
+                backend->idle(group_due_us - now_us());
+            } else {
+                std::int64_t rest = 10 * us_per_ms;
+                if (group_armed && next_group < group_end.size())
+                    rest = std::min(rest, std::max<std::int64_t>(group_due_us - now_us(), 0));
+                backend->idle(rest);
+            }
+        }
+    }
+
+    bool poll() {
+        asks_for_key();
+        if (!buffer.empty()) {
+            polls_since_us = -1;
+            return true;
+        }
+        if (close_asked) exit_program(0);
+        if (backend->virtual_time()) {
+            if (used_up_at_us >= 0 && now_us() - used_up_at_us >= idle_polling_limit_us) script_done();
+            backend->idle(us_per_ms);
+            return false;
+        }
+        // Rest a little, more the longer nothing comes, paced against the
+        // clock so that a loop of N polls takes about N rests whatever the
+        // sleeps overshoot.
+        std::int64_t now = now_us();
+        if (polls_since_us < 0) {
+            polls_since_us = now;
+            next_poll_us = now;
+        }
+        std::int64_t polling = now - polls_since_us;
+        std::int64_t step = 50;
+        if (polling >= 2 * us_per_s)
+            step = 5000;
+        else if (polling > us_per_s)
+            step = 50 + (5000 - 50) * (polling - us_per_s) / us_per_s;
+        next_poll_us += step;
+        if (next_poll_us < now - 20 * us_per_ms) next_poll_us = now;  // do not race to catch up
+        if (next_poll_us > now) backend->idle(next_poll_us - now);
+        return false;
+    }
+
+    void delay(int ms) {
+        polls_since_us = -1;
+        service();
+        if (ms <= 0) return;
+        std::int64_t end = now_us() + ms * us_per_ms;
+        if (backend->virtual_time()) {
+            backend->idle(end - now_us());
+            return;
+        }
+        for (std::int64_t now = now_us(); now < end; now = now_us()) {
+            backend->idle(std::min<std::int64_t>(end - now, 5 * us_per_ms));
+            service();
+        }
+    }
+
+    std::uint8_t printer_status() {
+        if (printer_override) return *printer_override;
+        if (printer_fd < 0) return status_offline;
+        if (!printer_is_device) return status_ready;
+        int lines = 0;
+        if (::ioctl(printer_fd, LPGETSTATUS, &lines) != 0)
+            // A device that is no printer port (a terminal, /dev/null) takes
+            // bytes as a file does.
+            return errno == ENOTTY || errno == EINVAL ? status_ready : status_offline;
+        // The error and acknowledge lines are active low on the port.
+        return static_cast<std::uint8_t>((lines & 0xF8) ^ 0x48);
+    }
+
+    std::uint8_t print_byte(std::uint8_t byte) {
+        std::uint8_t status = printer_status();
+        // A printer said to be off line or out of paper takes nothing.
+        if (printer_override && (status & 0x28)) return status | status_time_out;
+        if (printer_fd < 0) return status | status_time_out;
+        for (;;) {
+            ssize_t n = ::write(printer_fd, &byte, 1);
+            if (n == 1) return printer_status();
+            // A device that hangs must not keep Ctrl-C from ending the program.
+            if (n < 0 && errno == EINTR && !signalled) continue;
+            return status_offline | status_time_out;
+        }
+    }
+
+    void open_printer(const std::string& path) {
+        if (path.empty()) return;
+        // Not blocking in open: the lp driver refuses an open while the
+        // printer is off line unless asked not to wait.
+        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) return;  // reported as off line
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) printer_is_device = S_ISCHR(st.st_mode);
+        int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        printer_fd = fd;
+    }
+
+    void set_clock(const std::optional<CivilTime>& clock) {
+        if (clock) {
+            std::int64_t days = days_from_civil(clock->year, clock->month, clock->day);
+            clock_base_us =
+                ((days * 24 + clock->hour) * 60 + clock->minute) * 60 * us_per_s + clock->second * us_per_s;
+            return;
+        }
+        timespec ts{};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        std::tm local{};
+        ::localtime_r(&ts.tv_sec, &local);
+        std::int64_t days = days_from_civil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        clock_base_us = ((days * 24 + local.tm_hour) * 60 + local.tm_min) * 60 * us_per_s +
+                        local.tm_sec * us_per_s + ts.tv_nsec / 1000;
+    }
+
+    void finish(int code) {
+        if (!options.screenshot_file.empty() && fb) shot(options.screenshot_file);
+        set_tone(0);
+        trace_line("exit", code, true);
+        if (trace) {
+            std::fclose(trace);
+            trace = nullptr;
+        }
+        if (printer_fd >= 0) {
+            ::close(printer_fd);
+            printer_fd = -1;
+        }
+        std::fflush(stdout);
+    }
+};
+
+std::unique_ptr<Runtime> rt;
+
+Runtime& runtime() {
+    if (!rt) {
+        std::fprintf(stderr, "the platform runtime was used before start\n");
+        std::abort();
+    }
+    return *rt;
+}
+
+// The platform cannot start: 253, before anything of the program ran.
+[[noreturn]] void refuse_start(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (rt && rt->test_mode) {
+        rt.reset();
+        throw ProgramExit{253};
+    }
+    std::exit(253);
+}
+
+std::string program_name(const ProgramInfo& info) { return info.name ? info.name : "program"; }
+
+}  // namespace
+
+void start(int& argc, char** argv, const ProgramInfo& info) {
+    rt = std::make_unique<Runtime>();
+    rt->info = info;
+    std::string name = program_name(info);
+    std::string error;
+    if (!parse_options(argc, argv, rt->options, error)) refuse_start(name + ": " + error);
+    const Options& options = rt->options;
+    if (options.help) {
+        std::fputs(options_help(name).c_str(), stdout);
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    KeyScript script;
+    if (!options.keys_file.empty()) {
+        auto loaded = load_key_script(options.keys_file, error);
+        if (!loaded) refuse_start(name + ": " + error);
+        script = std::move(*loaded);
+    }
+    if (!options.trace_file.empty()) {
+        rt->trace = std::fopen(options.trace_file.c_str(), "w");
+        if (!rt->trace) refuse_start(name + ": the trace file " + options.trace_file + " cannot be written");
+    }
+    if (options.headless) {
+        rt->backend = make_headless_backend();
+    } else {
+        BackendOptions bo;
+        bo.scale = options.scale;
+        bo.mute = options.mute;
+        bo.title = info.name;
+        bo.adapter = options.adapter;
+        bo.width = options.adapter == Adapter::hercules ? 720 : info.vga_width;
+        bo.height = options.adapter == Adapter::hercules ? 348 : info.vga_height;
+        rt->backend = make_window_backend(bo, &error);
+        if (!rt->backend)
+            refuse_start(name + ": no window can be opened (" + error +
+                         "); use --headless to run without one");
+    }
+    rt->load_script(script);
+    rt->set_clock(options.clock);
+    rt->open_printer(options.printer_path);
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void start_for_test(const ProgramInfo& info, const TestSetup& setup) {
+    start_for_test(info, setup, make_headless_backend());
+}
+
+void start_for_test(const ProgramInfo& info, const TestSetup& setup, std::unique_ptr<Backend> backend) {
+    rt = std::make_unique<Runtime>();
+    rt->info = info;
+    rt->test_mode = true;
+    rt->options.headless = true;
+    rt->options.adapter = setup.adapter;
+    rt->options.screenshot_file = setup.screenshot_path;
+    rt->options.printer_path = setup.printer_path;
+    rt->options.clock = parse_civil_time(setup.clock);
+    if (!rt->options.clock) refuse_start("bad test clock: " + setup.clock);
+    ScriptError error;
+    auto script = parse_key_script(setup.keys, error);
+    if (!script)
+        refuse_start("key script, line " + std::to_string(error.line) + ": bad token '" + error.token +
+                     "': " + error.reason);
+    if (!setup.trace_path.empty()) {
+        rt->trace = std::fopen(setup.trace_path.c_str(), "w");
+        if (!rt->trace) refuse_start("the trace file " + setup.trace_path + " cannot be written");
+    }
+    rt->backend = std::move(backend);
+    rt->options.headless = rt->backend->virtual_time();
+    rt->load_script(*script);
+    rt->set_clock(rt->options.clock);
+    rt->open_printer(setup.printer_path);
+    signalled = 0;
+}
+
+void stop_for_test() { rt.reset(); }
+
+void exit_program(int code) {
+    if (!rt) std::exit(code);
+    rt->finish(code);
+    if (rt->test_mode) throw ProgramExit{code};
+    rt->backend.reset();  // closes the window and the sound device
+    std::exit(code);
+}
+
+Adapter detect_adapter() { return runtime().options.adapter; }
+
+void enter_graphics(Adapter adapter) {
+    Runtime& r = runtime();
+    if (adapter == Adapter::hercules)
+        r.fb = std::make_unique<Framebuffer>(720, 348, Adapter::hercules);
+    else
+        r.fb = std::make_unique<Framebuffer>(r.info.vga_width, r.info.vga_height, Adapter::vga);
+}
+
+// The last picture stays, so that the screenshot at the end shows it.
+void leave_graphics() {}
+
+Framebuffer& screen() {
+    Runtime& r = runtime();
+    if (!r.fb) enter_graphics(r.options.adapter);
+    return *r.fb;
+}
+
+bool headless() { return runtime().backend->virtual_time(); }
+
+KeyEvent bios_read_key() { return runtime().read_key(); }
+
+bool bios_key_waiting() { return runtime().poll(); }
+
+std::uint8_t read_char() {
+    Runtime& r = runtime();
+    if (r.second_half) {
+        std::uint8_t scan = *r.second_half;
+        r.second_half.reset();
+        return scan;
+    }
+    KeyEvent key = r.read_key();
+    if (key.ch == 0) {
+        r.second_half = key.scan;
+        return 0;
+    }
+    // With the break check on, Ctrl-C at the console ends the program.
+    if (r.break_check && key.ch == 3) exit_program(0);
+    return key.ch;
+}
+
+bool key_waiting() {
+    Runtime& r = runtime();
+    if (r.second_half) return true;
+    return r.poll();
+}
+
+void set_break_check(bool on) { runtime().break_check = on; }
+
+void delay_ms(int ms) { runtime().delay(ms); }
+
+DateTime date_time() {
+    Runtime& r = runtime();
+    std::int64_t us = r.clock_base_us + r.now_us();
+    std::int64_t days = us / (86400 * us_per_s);
+    std::int64_t of_day = us % (86400 * us_per_s);
+    DateTime t{};
+    civil_from_days(days, t.year, t.month, t.day);
+    t.weekday = static_cast<int>((days + 4) % 7);  // 1970-01-01 was a Thursday
+    t.hour = static_cast<int>(of_day / (3600 * us_per_s));
+    t.minute = static_cast<int>(of_day / (60 * us_per_s) % 60);
+    t.second = static_cast<int>(of_day / us_per_s % 60);
+    t.hundredths = static_cast<int>(of_day / 10000 % 100);
+    return t;
+}
+
+std::int64_t run_time_ms() { return runtime().now_us() / us_per_ms; }
+
+void sound(int hz) { runtime().set_tone(hz > 0 ? hz : 0); }
+
+void nosound() { runtime().set_tone(0); }
+
+std::uint8_t printer_service(int function, int port, std::uint8_t byte) {
+    Runtime& r = runtime();
+    if (port != 0) return status_offline | status_time_out;  // no such port
+    switch (function) {
+        case 0:
+            return r.print_byte(byte);
+        case 1:
+            if (r.printer_is_device && r.printer_fd >= 0) ::ioctl(r.printer_fd, LPRESET);
+            return r.printer_status();
+        default:
+            return r.printer_status();
+    }
+}
+
+void write_stdout(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace plat

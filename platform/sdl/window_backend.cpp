@@ -1,0 +1,395 @@
+// The window and sound front end. It shows the visual page, turns host key
+// presses into PC keys and plays the speaker's tone; the runtime decides
+// everything else.
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/backend.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/square_wave.h"
+
+namespace plat {
+
+namespace {
+
+constexpr std::int64_t frame_us = 1000000 / 60;
+// Room for a title bar and frame when the window is sized to the desktop.
+constexpr int window_frame_allowance = 48;
+
+// Keeps standard error closed while it lives.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
+// The speaker. The program's thread sets the wanted tone; SDL's audio thread
+// renders it. The device is paused while nothing sounds, so a silent
+// program costs no processor time for sound.
+class Speaker {
+public:
+    // Null when no sound device can be opened.
+    static std::unique_ptr<Speaker> open(std::string* why) {
+        // Sound libraries print their own complaints when no device is there;
+        // we say it once ourselves.
+        QuietStderr hush;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            *why = SDL_GetError();
+            return nullptr;
+        }
+        std::unique_ptr<Speaker> speaker(new Speaker);
+        SDL_AudioSpec want{};
+        want.freq = 48000;
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = 512;
+        want.callback = &Speaker::callback;
+        want.userdata = speaker.get();
+        SDL_AudioSpec have{};
+        speaker->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (speaker->device_ == 0) {
+            *why = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return nullptr;
+        }
+        speaker->wave_ = std::make_unique<sdl::SquareWave>(have.freq);
+        return speaker;
+    }
+
+    ~Speaker() {
+        SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    void tone(int hz) {
+        wanted_hz_.store(hz);
+        // A tone shorter than one audio buffer still sounds for a cycle.
+        if (hz > 0) started_hz_.store(hz);
+        requests_.fetch_add(1);
+        if (paused_) {
+            SDL_PauseAudioDevice(device_, 0);
+            paused_ = false;
+        }
+    }
+
+    // Pauses the device once the audio thread has played out every request.
+    void rest_if_silent() {
+        if (paused_ || wanted_hz_.load() != 0) return;
+        if (served_.load() == requests_.load() && idle_.load()) {
+            SDL_PauseAudioDevice(device_, 1);
+            paused_ = true;
+        }
+    }
+
+private:
+    Speaker() = default;
+
+    static void callback(void* userdata, Uint8* stream, int len) {
+        auto* self = static_cast<Speaker*>(userdata);
+        const std::uint32_t seen = self->requests_.load();
+        int hz = self->wanted_hz_.load();
+        const int started = self->started_hz_.exchange(0);
+        if (hz == 0 && started != 0 && self->wave_->silent()) hz = started;
+        auto* out = reinterpret_cast<float*>(stream);
+        const std::size_t count = static_cast<std::size_t>(len) / sizeof(float);
+        self->wave_->render(out, count, hz);
+        self->idle_.store(self->wave_->silent());
+        self->served_.store(seen);
+    }
+
+    SDL_AudioDeviceID device_ = 0;
+    std::unique_ptr<sdl::SquareWave> wave_;
+    std::atomic<int> wanted_hz_{0};
+    std::atomic<int> started_hz_{0};
+    // Requests made by the program thread, and how many of them the audio
+    // thread had seen when it last rendered.
+    std::atomic<std::uint32_t> requests_{0};
+    std::atomic<std::uint32_t> served_{0};
+    std::atomic<bool> idle_{true};
+    bool paused_ = true;  // touched by the program thread only
+};
+
+class WindowBackend final : public Backend {
+public:
+    WindowBackend() : start_(std::chrono::steady_clock::now()) {}
+
+    ~WindowBackend() override {
+        speaker_.reset();
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+    }
+
+    bool open(const BackendOptions& options, std::string* error) {
+        scale_option_ = options.scale;
+        adapter_ = options.adapter;
+        width_ = std::max(1, options.width);
+        height_ = std::max(1, options.height);
+        int w = 0, h = 0;
+        picture_size(w, h);
+        const int scale = window_scale(w, h);
+        window_ = SDL_CreateWindow(options.title ? options.title : "", SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, w * scale, h * scale, SDL_WINDOW_RESIZABLE);
+        if (!window_) return fail(error, "window");
+        SDL_SetWindowMinimumSize(window_, w, h);
+        // Pictures are paced by us; waiting for the display's refresh would
+        // stall the program's tunes and pauses.
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) return fail(error, "renderer");
+        if (!make_texture()) return fail(error, "texture");
+        // Keys are read as key presses; an input method would only get in the way.
+        SDL_StopTextInput();
+        return true;
+    }
+
+    void open_sound(bool mute) {
+        if (mute) return;
+        std::string why;
+        speaker_ = Speaker::open(&why);
+        if (!speaker_) {
+            static std::atomic<bool> told{false};
+            if (!told.exchange(true)) std::fprintf(stderr, "no sound device (%s): running silent\n", why.c_str());
+        }
+    }
+
+    bool virtual_time() const override { return false; }
+
+    std::int64_t now_us() override {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_)
+            .count();
+    }
+
+    void idle(std::int64_t us) override {
+        if (us <= 0) return;
+        const std::int64_t until = now_us() + us;
+        // A picture held back by the pacing is shown when its time comes.
+        if (due() && next_frame_us_ < until) {
+            sleep_until(next_frame_us_);
+            show();
+        }
+        sleep_until(until);
+    }
+
+    void present(const Framebuffer& screen) override {
+        const bool changed = &screen != shown_screen_ || screen.generation() != shown_generation_ ||
+                             screen.width() != width_ || screen.height() != height_ ||
+                             screen.adapter() != adapter_;
+        if (changed) {
+            if (screen.width() != width_ || screen.height() != height_ || screen.adapter() != adapter_) {
+                width_ = screen.width();
+                height_ = screen.height();
+                adapter_ = screen.adapter();
+                resize_for_mode();
+            }
+            convert(screen);
+            shown_screen_ = &screen;
+            shown_generation_ = screen.generation();
+            stale_texture_ = true;
+        }
+        if (due() && now_us() >= next_frame_us_) show();
+    }
+
+    void pump_events(EventSink& sink) override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+                case SDL_QUIT:
+                    sink.close_requested();
+                    break;
+                case SDL_KEYDOWN:
+                    if (auto key = sdl::key_for_sdl(event.key.keysym.scancode, event.key.keysym.mod)) {
+                        sink.key_typed(*key);
+                    }
+                    break;
+                case SDL_WINDOWEVENT:
+                    switch (event.window.event) {
+                        case SDL_WINDOWEVENT_EXPOSED:
+                        case SDL_WINDOWEVENT_SHOWN:
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            refresh_ = true;
+                            break;
+                        default:
+                            break;
+                    }
+                    break;
+                case SDL_RENDER_TARGETS_RESET:
+                    refresh_ = true;
+                    break;
+                case SDL_RENDER_DEVICE_RESET:
+                    // The texture went with the device.
+                    make_texture();
+                    stale_texture_ = true;
+                    refresh_ = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (speaker_) speaker_->rest_if_silent();
+    }
+
+    void tone(int hz) override {
+        if (speaker_) speaker_->tone(hz);
+    }
+    void quiet() override {
+        if (speaker_) speaker_->tone(0);
+    }
+
+private:
+    bool fail(std::string* error, const char* what) {
+        if (error) *error = std::string(what) + ": " + SDL_GetError();
+        return false;
+    }
+
+    // The picture's size at scale 1: Hercules pixels are tall, so that mode
+    // is stretched to 4:3.
+    void picture_size(int& w, int& h) const {
+        w = width_;
+        h = adapter_ == Adapter::hercules ? width_ * 3 / 4 : height_;
+    }
+
+    int window_scale(int w, int h) const {
+        if (scale_option_ > 0) return scale_option_;
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+        const int fit = std::min(usable.w / w, (usable.h - window_frame_allowance) / h);
+        return std::max(1, fit);
+    }
+
+    bool make_texture() {
+        if (texture_) SDL_DestroyTexture(texture_);
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_,
+                                     height_);
+        if (!texture_) return false;
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        int w = 0, h = 0;
+        picture_size(w, h);
+        // Whole factors only: the window may be larger, the picture is centred.
+        SDL_RenderSetLogicalSize(renderer_, w, h);
+        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+        pixels_.resize(static_cast<std::size_t>(width_) * height_, 0);
+        return true;
+    }
+
+    // A new screen mode: a new texture, and the window sized for it.
+    void resize_for_mode() {
+        make_texture();
+        int w = 0, h = 0;
+        picture_size(w, h);
+        const int scale = window_scale(w, h);
+        SDL_SetWindowMinimumSize(window_, w, h);
+        SDL_SetWindowSize(window_, w * scale, h * scale);
+    }
+
+    void convert(const Framebuffer& screen) {
+        std::uint32_t rgb[16];
+        for (int i = 0; i < 16; ++i) rgb[i] = 0xFF000000u | screen.shown_rgb(i);
+        const std::vector<std::uint8_t>& page = screen.page(screen.visual_page());
+        const std::size_t n = std::min(page.size(), pixels_.size());
+        for (std::size_t i = 0; i < n; ++i) pixels_[i] = rgb[page[i] & 15];
+    }
+
+    void show() {
+        if (!texture_) return;
+        if (stale_texture_) {
+            SDL_UpdateTexture(texture_, nullptr, pixels_.data(), width_ * static_cast<int>(sizeof(std::uint32_t)));
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        stale_texture_ = false;
+        refresh_ = false;
+        next_frame_us_ = now_us() + frame_us;
+    }
+
+    bool due() const { return stale_texture_ || refresh_; }
+
+    void sleep_until(std::int64_t t_us) {
+        const std::int64_t left = t_us - now_us();
+        if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(left));
+    }
+
+    std::chrono::steady_clock::time_point start_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<Speaker> speaker_;
+    int scale_option_ = 0;
+    int width_ = 640;
+    int height_ = 480;
+    Adapter adapter_ = Adapter::vga;
+    std::vector<std::uint32_t> pixels_;  // the visual page as ARGB
+    const Framebuffer* shown_screen_ = nullptr;
+    std::uint64_t shown_generation_ = 0;
+    bool stale_texture_ = false;  // pixels_ holds a picture the texture has not
+    bool refresh_ = false;        // the window needs drawing again (exposed, resized)
+    std::int64_t next_frame_us_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std::string* error) {
+    // The screen saver may run while a program waits in its menu.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    {
+        // The display libraries SDL tries in turn complain on their own; the
+        // caller reports the failure once.
+        QuietStderr hush;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            if (error) *error = SDL_GetError();
+            SDL_Quit();
+            return nullptr;
+        }
+    }
+    // Without a display SDL settles for a window that nobody sees; a program
+    // would wait there for keys that cannot come. Only asked for by name is
+    // such a driver taken.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        if (error) *error = "no display: neither DISPLAY nor WAYLAND_DISPLAY leads to one";
+        SDL_Quit();
+        return nullptr;
+    }
+    auto backend = std::make_unique<WindowBackend>();
+    if (!backend->open(options, error)) return nullptr;
+    backend->open_sound(options.mute);
+    return backend;
+}
+
+}  // namespace plat
