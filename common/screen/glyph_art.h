@@ -1,0 +1,26 @@
+// The glyph table as pictures: each glyph is rows of '#' (ink) and '.'
+// (untouched), placed relative to the cell's top-left corner.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace screen::art {
+
+inline constexpr int max_rows = 28;
+
+struct GlyphArt {
+    std::uint8_t code;
+    int left;  // cell column of each row's first character
+    int top;   // cell row of the first row
+    const char* rows[max_rows];
+};
+
+// Glyphs both programs draw alike.
+std::span<const GlyphArt> shared_glyphs();
+// The record manager's Alt signs 150 and 151.
+std::span<const GlyphArt> record_manager_glyphs();
+// The converter's line pieces 149..159.
+std::span<const GlyphArt> converter_glyphs();
+
+}  // namespace screen::art

@@ -1,0 +1,92 @@
+// Renders the letter set of both programs side by side, enlarged, with the
+// code number over each glyph, so that a person can review the font.
+//
+//   glyphsheet [FILE.png] [--scale=N]      (default glyphsheet.png, scale 4)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "common/screen/text.h"
+#include "platform/core/framebuffer.h"
+#include "platform/core/screenshot.h"
+
+namespace {
+
+constexpr int gap = 16;  // between the two charts
+
+void copy_chart(const plat::Framebuffer& chart, plat::Framebuffer& sheet, int x0) {
+    const auto& pixels = chart.page(0);
+    for (int y = 0; y < chart.height(); ++y)
+        for (int x = 0; x < chart.width(); ++x)
+            sheet.put_pixel(x0 + x, y, pixels[static_cast<std::size_t>(y) * chart.width() + x]);
+}
+
+// Every screen pixel becomes a scale x scale block; thin grey lines part the
+// slots of the charts.
+void enlarge(const plat::Framebuffer& sheet, plat::Framebuffer& big, int scale) {
+    const auto& pixels = sheet.page(0);
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+            const int c = pixels[static_cast<std::size_t>(y) * sheet.width() + x];
+            if (c == 0) continue;
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx) big.put_pixel(x * scale + dx, y * scale + dy, c);
+        }
+    const int chart_w = screen::chart_width();
+    for (int chart = 0; chart < 2; ++chart) {
+        const int x0 = chart * (chart_w + gap);
+        for (int col = 0; col <= screen::chart_columns; ++col) {
+            const int x = (x0 + col * screen::chart_slot_width) * scale;
+            for (int y = screen::chart_title_height * scale; y < big.height(); ++y)
+                if (big.get_pixel(x, y) == 0) big.put_pixel(x, y, 8);
+        }
+        for (int y = screen::chart_title_height; y < sheet.height(); y += screen::chart_slot_height)
+            for (int x = x0 * scale; x < (x0 + chart_w) * scale; ++x)
+                if (big.get_pixel(x, y * scale) == 0) big.put_pixel(x, y * scale, 8);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string out = "glyphsheet.png";
+    int scale = 4;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--scale=")) {
+            scale = std::atoi(argv[i] + 8);
+            if (scale < 1 || scale > 16) {
+                std::fprintf(stderr, "glyphsheet: the scale must be 1 to 16\n");
+                return 2;
+            }
+        } else if (arg.starts_with("--")) {
+            std::fprintf(stderr, "usage: glyphsheet [FILE.png] [--scale=N]\n");
+            return 2;
+        } else {
+            out = arg;
+        }
+    }
+
+    const int chart_w = screen::chart_width();
+    const int chart_h = std::max(screen::chart_height(screen::GlyphSet::record_manager),
+                                 screen::chart_height(screen::GlyphSet::converter));
+    plat::Framebuffer sheet(2 * chart_w + gap, chart_h);
+    for (int i = 0; i < 2; ++i) {
+        const auto set = i == 0 ? screen::GlyphSet::record_manager : screen::GlyphSet::converter;
+        plat::Framebuffer chart(chart_w, chart_h);
+        screen::draw_glyph_chart(chart, set);
+        copy_chart(chart, sheet, i * (chart_w + gap));
+    }
+
+    plat::Framebuffer big(sheet.width() * scale, sheet.height() * scale);
+    enlarge(sheet, big, scale);
+    std::string error;
+    if (!plat::write_screenshot(big, out, error)) {
+        std::fprintf(stderr, "glyphsheet: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
