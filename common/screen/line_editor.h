@@ -8,12 +8,13 @@
 namespace screen {
 
 // Which program's sounds: the record manager clicks for every refusal, the
-// converter beeps for some.
+// converter beeps for some. The codes are drawn with that program's glyphs.
 enum class EditorSounds { record_manager, converter };
 
 // kind 1..4 are the filtered editors; any other value the letter-set editor.
 // `capacity` bounds the codes stored for callers whose storage holds fewer
-// than 160.
+// than 160: a code beyond it (or beyond 160) is refused as a code beyond the
+// right limit is, shown and taken away again.
 void edit_line(int kind, int x, int y, int limit, std::string& text, std::size_t capacity = 160,
                EditorSounds sounds = EditorSounds::record_manager);
 
