@@ -1,0 +1,106 @@
+#include <charconv>
+#include <string_view>
+
+#include "tools/support/fig_format.h"
+#include "tools/support/fig_preview.h"
+#include "tools/support/fig_source.h"
+#include "tools/support/file_io.h"
+#include "tools/support/tool_commands.h"
+#include "tools/support/tool_error.h"
+
+namespace tools {
+
+namespace {
+
+constexpr const char* usage =
+    "usage: figmaker SOURCE.txt OUT.FIG [--png OUT.png] [--scale N] [--panel 1|2]\n"
+    "       figmaker --png OUT.png [--scale N] [--panel 1|2] IN.FIG\n"
+    "Builds a screen-image file from a text picture, or draws one as a PNG.\n"
+    "  --png OUT.png  draw the picture on the blue background\n"
+    "  --scale N      each pixel as N x N PNG pixels (1 to 16)\n"
+    "  --panel 1|2    draw it inside that edition's logo panel, at the logo's place\n";
+
+bool small_number(std::string_view text, int& value) {
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+int figmaker_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> files;
+    std::string png;
+    fig::PreviewOptions options;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            out << usage;
+            return 0;
+        }
+        if (a == "--png" || a == "--scale" || a == "--panel") {
+            if (i + 1 >= args.size()) {
+                err << "figmaker: " << a << " needs a value\n" << usage;
+                return 2;
+            }
+            const std::string& v = args[++i];
+            if (a == "--png") {
+                png = v;
+            } else if (a == "--scale") {
+                if (!small_number(v, options.scale) || options.scale < 1 || options.scale > 16) {
+                    err << "figmaker: --scale takes 1 to 16, not '" << v << "'\n";
+                    return 2;
+                }
+            } else if (!small_number(v, options.panel_edition) ||
+                       (options.panel_edition != 1 && options.panel_edition != 2)) {
+                err << "figmaker: --panel takes 1 or 2, not '" << v << "'\n";
+                return 2;
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            err << "figmaker: unknown option " << a << "\n" << usage;
+            return 2;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty() || files.size() > 2 || (files.size() == 1 && png.empty())) {
+        err << usage;
+        return 2;
+    }
+
+    const std::string& input = files[0];
+    try {
+        std::vector<std::uint8_t> bytes;
+        if (files.size() == 2) {
+            const std::vector<std::uint8_t> text = read_file(input);
+            fig::Source source;
+            try {
+                source = fig::parse_source(
+                    std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+                bytes = fig::build(source);
+            } catch (const ToolError& e) {
+                throw ToolError(input + ": " + e.what());
+            }
+            write_file(files[1], bytes);
+            out << "figmaker: " << files[1] << ": " << source.picture.rows.size() << " strips of "
+                << source.picture.rows.front().size() << " pixels, " << bytes.size() << " bytes\n";
+        } else {
+            bytes = read_file(input);
+        }
+        if (!png.empty()) {
+            fig::Picture picture;
+            try {
+                picture = fig::decode(bytes);
+            } catch (const ToolError& e) {
+                throw ToolError(input + ": " + e.what());
+            }
+            write_png(png, fig::preview(picture, options));
+            out << "figmaker: drew " << png << "\n";
+        }
+    } catch (const ToolError& e) {
+        err << "figmaker: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace tools

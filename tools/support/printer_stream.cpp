@@ -1,0 +1,163 @@
+#include "tools/support/printer_stream.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tools::printer {
+
+namespace {
+
+constexpr std::uint8_t esc = 0x1B;
+constexpr std::uint8_t line_feed = 0x0A;
+constexpr std::uint8_t carriage_return = 0x0D;
+constexpr std::uint8_t form_feed = 0x0C;
+constexpr int bit_image_mode = 38;
+
+std::string where(std::size_t offset) {
+    char text[64];
+    std::snprintf(text, sizeof text, "offset %zu (0x%zX): ", offset, offset);
+    return text;
+}
+
+std::string byte_name(std::uint8_t b) {
+    char text[32];
+    if (b >= 33 && b <= 126)
+        std::snprintf(text, sizeof text, "0x%02X ('%c')", b, b);
+    else
+        std::snprintf(text, sizeof text, "0x%02X", b);
+    return text;
+}
+
+class Head {
+public:
+    explicit Head(std::span<const std::uint8_t> stream) : in_(stream) {}
+
+    Printout run() {
+        while (at_ < in_.size()) {
+            const std::size_t start = at_;
+            const std::uint8_t b = in_[at_++];
+            if (b == line_feed) {
+                y_ += spacing_;
+                x_ = margin_;
+            } else if (b == carriage_return) {
+                x_ = margin_;
+            } else if (b == form_feed) {
+                y_ = (y_ / page_length + 1) * page_length;
+                x_ = margin_;
+            } else if (b == esc) {
+                command(start);
+            } else {
+                throw StreamError(
+                    start, "byte " + byte_name(b) +
+                               " is neither a command nor image data; text is not printed by this tool");
+            }
+        }
+        // A sheet counts once the paper has moved into it or a dot is on it.
+        int sheets = y_ / page_length + (y_ % page_length != 0 ? 1 : 0);
+        if (!out_.inked.empty()) sheets = std::max(sheets, out_.inked.rbegin()->first + 1);
+        out_.page_count = sheets;
+        return std::move(out_);
+    }
+
+private:
+    std::uint8_t take(std::size_t start, const char* what) {
+        if (at_ >= in_.size()) throw StreamError(start, std::string("the stream ends inside ") + what);
+        return in_[at_++];
+    }
+
+    void command(std::size_t start) {
+        const std::uint8_t c = take(start, "an ESC command");
+        switch (c) {
+            case 'l': {
+                const bool at_line_start = x_ == margin_;
+                margin_ = take(start, "ESC l (left margin)") * margin_unit;
+                if (at_line_start) x_ = margin_;
+                break;
+            }
+            case '3':
+                spacing_ = take(start, "ESC 3 (line spacing)");
+                break;
+            case '2':
+                spacing_ = default_line_spacing;
+                break;
+            case '<':  // unidirectional printing: the dots land where they would anyway
+                break;
+            case '*':
+                bit_image(start);
+                break;
+            default:
+                throw StreamError(start, "unknown command ESC " + byte_name(c));
+        }
+    }
+
+    void bit_image(std::size_t start) {
+        const int mode = take(start, "ESC * (bit image)");
+        const int low = take(start, "ESC * (bit image)");
+        const int high = take(start, "ESC * (bit image)");
+        if (mode != bit_image_mode)
+            throw StreamError(start, "bit image mode " + std::to_string(mode) +
+                                         " is not read; only mode 38 (24 needles, 90 columns to the inch)");
+        const std::size_t columns = static_cast<std::size_t>(low) + 256 * static_cast<std::size_t>(high);
+        const std::size_t bytes = 3 * columns;
+        if (in_.size() - at_ < bytes)
+            throw StreamError(start, "the stream ends inside a bit image of " + std::to_string(columns) +
+                                         " columns: " + std::to_string(in_.size() - at_) + " of its " +
+                                         std::to_string(bytes) + " bytes are there");
+        for (std::size_t j = 0; j < columns; ++j) {
+            const std::uint8_t* column = &in_[at_ + 3 * j];
+            for (int needle = 0; needle < needles; ++needle) {
+                if (column[needle / 8] & (0x80 >> (needle % 8))) dot(x_, y_ + needle);
+            }
+            x_ += column_width;
+        }
+        at_ += bytes;
+    }
+
+    void dot(long x, long y) {
+        for (int i = 0; i < column_width; ++i, ++x) {
+            if (x >= page_width) {
+                ++out_.dots_off_paper;
+                continue;
+            }
+            const int page = static_cast<int>(y / page_length);
+            const auto row = static_cast<std::size_t>(y % page_length);
+            out_.inked[page].dots[row * page_width + static_cast<std::size_t>(x)] = 1;
+        }
+    }
+
+    std::span<const std::uint8_t> in_;
+    std::size_t at_ = 0;
+    long x_ = 0;  // 1/180 inch from the paper's left edge
+    long y_ = 0;  // 1/180 inch from the top of the first sheet
+    long margin_ = 0;
+    int spacing_ = default_line_spacing;
+    Printout out_;
+};
+
+}  // namespace
+
+StreamError::StreamError(std::size_t at, const std::string& message)
+    : ToolError(where(at) + message), offset(at) {}
+
+bool Printout::dot(int page, int x, int y) const {
+    if (x < 0 || y < 0 || x >= page_width || y >= page_length) return false;
+    const auto it = inked.find(page);
+    return it != inked.end() && it->second.dots[static_cast<std::size_t>(y) * page_width + x] != 0;
+}
+
+Printout print(std::span<const std::uint8_t> stream) { return Head(stream).run(); }
+
+GreyImage page_image(const Printout& printout, int page) {
+    GreyImage image;
+    image.width = page_width;
+    image.height = page_length;
+    image.pixels.assign(static_cast<std::size_t>(page_width) * page_length, 255);
+    const auto it = printout.inked.find(page);
+    if (it != printout.inked.end()) {
+        for (std::size_t i = 0; i < image.pixels.size(); ++i)
+            if (it->second.dots[i]) image.pixels[i] = 0;
+    }
+    return image;
+}
+
+}  // namespace tools::printer

@@ -1,0 +1,18 @@
+// The tools' command lines, kept out of their mains so tests can run them.
+// Each returns the exit code: 0 done, 1 input refused, 2 bad command line.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// figmaker SOURCE.txt OUT.FIG [--png OUT.png] [--scale N] [--panel 1|2]
+// figmaker --png OUT.png [--scale N] [--panel 1|2] IN.FIG
+int figmaker_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// printout STREAM OUTPREFIX: one PNG per printed page, OUTPREFIX-1.png and on.
+int printout_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tools
