@@ -1,0 +1,89 @@
+#include "common/dos/critical_error.h"
+
+#include <string>
+
+#include "common/screen/ink.h"
+#include "common/screen/text.h"
+#include "common/texts/shared_texts.h"
+#include "platform/core/dos_files.h"
+#include "platform/core/runtime.h"
+
+namespace dosui {
+
+CriticalError critical_error;
+
+void install_critical_error_handler() {
+    dos::set_critical_vector(critical_error_handler);
+    critical_error.pending = false;
+}
+
+void critical_error_handler(std::uint8_t info, std::uint8_t drive, std::uint8_t code) {
+    critical_error.pending = true;
+    critical_error.disk_error = (info & 0x80) == 0;
+    critical_error.drive = drive;
+    critical_error.error_code = code;
+}
+
+namespace {
+
+const texts::ScreenText& error_line(std::uint8_t code) {
+    if (code < 14 && code != 9) return texts::shared::critical_lines[code];
+    return texts::shared::other_error;
+}
+
+void key_cap(int y, const texts::ScreenText& key, std::string_view caption) {
+    if (screen::mono_display) {
+        screen::key_box(key.cells, 230, y - 1, 280, y + 19, key.text.data());
+    } else {
+        screen::button(230, y, 280, y + 24, 7, 15, 8);
+        screen::set_ink(0);
+        screen::draw_text(235, y + 4, key);
+    }
+    screen::set_ink(1);
+    screen::draw_text(283, y + 4, caption);
+}
+
+}  // namespace
+
+char ask_retry_abort() {
+    namespace t = texts::shared;
+    if (!critical_error.pending) return ' ';
+    screen::beep();
+    screen::panel(165, 80, 475, 240, 7, 15, 0, 6);
+    if (critical_error.disk_error) {
+        screen::set_ink(15);
+        std::string line(t::drive_line.text);
+        line += static_cast<char>('A' + critical_error.drive);
+        screen::draw_text(screen::centre_x_for_length(20), 100, line);
+        screen::set_ink(11);
+        const auto& e = error_line(critical_error.error_code);
+        screen::draw_text(screen::centre_x_for_length(e.cells), 125, e);
+    } else {
+        screen::set_ink(15);
+        screen::draw_text(screen::centre_x_for_length(t::device_line.cells), 120, t::device_line);
+    }
+    screen::set_ink(14);
+    screen::draw_text(screen::centre_x_for_length(t::retry_question.cells), 150, t::retry_question);
+    key_cap(176, t::retry_key, t::retry_caption);
+    key_cap(206, t::abort_key, t::abort_caption);
+    for (;;) {
+        char c = static_cast<char>(plat::read_char());
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (c == 'R' || c == 'A') return c;
+    }
+}
+
+bool write_probe() {
+    dos::File probe;
+    dos::assign(probe, "DUMMY.FIL");
+    for (;;) {
+        dos::create_text(probe);
+        if (dos::io_result() == 0) {
+            dos::close_file(probe);
+            return true;
+        }
+        if (ask_retry_abort() != 'R') return false;
+    }
+}
+
+}  // namespace dosui

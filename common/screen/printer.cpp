@@ -1,0 +1,65 @@
+#include "common/screen/printer.h"
+
+#include "platform/core/runtime.h"
+
+namespace screen {
+
+std::uint8_t printer_port(int function, int port) {
+    if (function == 1) plat::delay_ms(1000);
+    const std::uint8_t status = plat::printer_service(function, port - 1, 0);
+    if (function == 1) plat::delay_ms(2000);
+    return status;
+}
+
+void printer_send_byte(std::uint8_t byte) { plat::printer_service(0, 0, byte); }
+
+void printer_send(std::string_view bytes) {
+    for (char c : bytes) printer_send_byte(static_cast<std::uint8_t>(c));
+}
+
+namespace {
+
+std::uint8_t column_byte(const plat::Framebuffer& s, int x, int band) {
+    std::uint8_t b = 0;
+    for (int r = 0; r < 8; ++r)
+        if (s.get_pixel(x, band * 8 + r) != 0) b |= static_cast<std::uint8_t>(0x80 >> r);
+    return b;
+}
+
+// Each pixel row becomes two needles: the four upper rows of a band fill the
+// first byte, the four lower rows the second.
+std::uint8_t needles(std::uint8_t nibble) {
+    std::uint8_t out = 0;
+    for (int i = 0; i < 4; ++i)
+        if (nibble & (0x8 >> i)) out |= static_cast<std::uint8_t>(0xC0 >> (2 * i));
+    return out;
+}
+
+void print_band(const plat::Framebuffer& s, int band) {
+    int k = s.max_x();
+    while (k > 0 && column_byte(s, k, band) == 0) --k;
+    if (k > 0) {
+        const int n = k + 1;
+        const char head[] = {0x1B, 0x33, 0x10, 0x1B, 0x2A, 0x26, static_cast<char>(n % 256),
+                             static_cast<char>(n / 256)};
+        printer_send(std::string_view(head, sizeof head));
+        for (int j = 0; j <= k; ++j) {
+            const std::uint8_t c = column_byte(s, j, band);
+            printer_send_byte(needles(c >> 4));
+            printer_send_byte(needles(c & 0x0F));
+            printer_send_byte(0);
+        }
+    }
+    printer_send_byte(0x0A);
+}
+
+}  // namespace
+
+void print_screen(int rows) {
+    const plat::Framebuffer& s = plat::screen();
+    printer_send("\x1B\x6C\x08");
+    for (int band = 0; band <= rows / 8; ++band) print_band(s, band);
+    printer_send(std::string_view("\x1B\x32\x1B\x6C\x00\x1B\x3C", 7));
+}
+
+}  // namespace screen

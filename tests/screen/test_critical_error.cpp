@@ -1,0 +1,115 @@
+// Device-level errors: recorded by the handler, asked about afterwards, and
+// the write probe's Retry and Abort.
+#include "common/dos/critical_error.h"
+
+#include <cerrno>
+
+#include "platform/core/dos_files.h"
+#include "platform/core/os_seam.h"
+#include "tests/screen/toolkit_fixture.h"
+
+namespace toolkit_test {
+namespace {
+
+using dosui::critical_error;
+
+class RetryAbort : public Toolkit {
+protected:
+    void TearDown() override {
+        seam::reset();
+        dos::io_result();
+        critical_error = {};
+        Toolkit::TearDown();
+    }
+};
+
+TEST_F(RetryAbort, NoRecordedErrorAnswersBlankAndDrawsNothing) {
+    begin();
+    dosui::install_critical_error_handler();
+    EXPECT_EQ(dosui::ask_retry_abort(), ' ');
+    for (int y = 0; y < 480; y += 5)
+        for (int x = 0; x < 640; x += 5) ASSERT_EQ(px(x, y), 0);
+}
+
+TEST_F(RetryAbort, TheHandlerOnlyRecordsTheLatestError) {
+    dosui::critical_error_handler(0x08, 2, 0);
+    dosui::critical_error_handler(0x88, 1, 12);
+    EXPECT_TRUE(critical_error.pending);
+    EXPECT_FALSE(critical_error.disk_error);
+    EXPECT_EQ(critical_error.drive, 1);
+    EXPECT_EQ(critical_error.error_code, 12);
+}
+
+TEST_F(RetryAbort, KeysOtherThanRAndAAreIgnoredAndLowerCaseCounts) {
+    begin("\"xq\" Esc Enter \"r\" wait=10 \"a\"");
+    dosui::critical_error_handler(0x08, 2, 0);
+    EXPECT_EQ(dosui::ask_retry_abort(), 'R');
+    EXPECT_EQ(dosui::ask_retry_abort(), 'A');
+}
+
+TEST_F(RetryAbort, ADiskErrorShowsTheDriveAndErrorLinesADeviceErrorOneLine) {
+    begin("\"a\" wait=10 \"a\"");
+    dosui::critical_error_handler(0x08, 2, 0);
+    dosui::ask_retry_abort();
+    // The drive line (white, y 100) and the error line (light cyan, y 125).
+    auto lit = [&](int y, int colour) {
+        for (int x = 170; x < 470; ++x)
+            for (int r = 0; r < 12; ++r)
+                if (px(x, y + r) == colour) return true;
+        return false;
+    };
+    EXPECT_TRUE(lit(100, 15));
+    EXPECT_TRUE(lit(125, 11));
+    EXPECT_FALSE(lit(120, 11) && !lit(125, 11));
+    dosui::critical_error_handler(0x88, 0, 2);
+    fb().clear_viewport();
+    dosui::ask_retry_abort();
+    EXPECT_TRUE(lit(120, 15)) << "the device line";
+    EXPECT_FALSE(lit(125, 11)) << "no error line for a device";
+}
+
+TEST_F(RetryAbort, TheProbeLeavesAnEmptyDummyFile) {
+    begin();
+    dosui::install_critical_error_handler();
+    std::ofstream(dir_ / "DUMMY.FIL") << "old";
+    EXPECT_TRUE(dosui::write_probe());
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "DUMMY.FIL"));
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "DUMMY.FIL"), 0u);
+}
+
+TEST_F(RetryAbort, AProbeFailureWithoutACriticalErrorGivesUpQuietly) {
+    begin();
+    dosui::install_critical_error_handler();
+    seam::fail_from(1, EACCES);
+    EXPECT_FALSE(dosui::write_probe());
+    EXPECT_EQ(px(300, 150), 0) << "no prompt";
+}
+
+TEST_F(RetryAbort, AStatusLeftByAnEarlierStepMakesTheProbeFail) {
+    begin();
+    dosui::install_critical_error_handler();
+    dos::set_io_status(100);
+    EXPECT_FALSE(dosui::write_probe());
+}
+
+TEST_F(RetryAbort, AWriteProtectedDiskAsksAndRetryTriesAgain) {
+    begin("\"R\"");
+    dosui::install_critical_error_handler();
+    seam::fail_call(1, EROFS);
+    EXPECT_TRUE(dosui::write_probe());
+    EXPECT_TRUE(critical_error.pending);
+    EXPECT_TRUE(critical_error.disk_error);
+    EXPECT_EQ(critical_error.drive, 2);
+    EXPECT_EQ(critical_error.error_code, 0);
+    EXPECT_EQ(px(166, 150), 7) << "the prompt's panel";
+}
+
+TEST_F(RetryAbort, AbortGivesUp) {
+    begin("\"A\"");
+    dosui::install_critical_error_handler();
+    seam::fail_from(1, EROFS);
+    EXPECT_FALSE(dosui::write_probe());
+}
+
+}  // namespace
+}  // namespace toolkit_test
