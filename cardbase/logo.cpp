@@ -1,0 +1,72 @@
+#include "cardbase/logo.h"
+
+#include <array>
+#include <cstring>
+
+#include "common/records/edition.h"
+#include "platform/core/dos_files.h"
+#include "platform/core/runtime.h"
+
+namespace cardbase {
+
+namespace {
+
+constexpr char signature[] = "ZOR_*.FIG  save screen for  ZOR ";
+static_assert(sizeof signature - 1 == 32);
+
+void read_guarded(dos::File& file, std::uint8_t* buffer, std::size_t count) {
+    dos::read_block(file, buffer, count);
+    dos::guard();
+}
+
+}  // namespace
+
+void draw_fig_file(int x, int y, const std::string& name) {
+    dos::File file;
+    dos::assign(file, name);
+    dos::open_file(file, 1);
+    if (dos::io_result() != 0) {
+        plat::leave_graphics();
+        plat::write_stdout("\nfile " + name + " not found\n\n");
+        plat::exit_program(0);
+    }
+    std::array<std::uint8_t, 42> header{};
+    read_guarded(file, header.data(), 33);
+    if (header[0] != 32 || std::memcmp(header.data() + 1, signature, 32) != 0) {
+        dos::close_file(file);
+        dos::guard();
+        return;
+    }
+    read_guarded(file, header.data() + 33, 9);
+    const int strip_size = header[38] | header[39] << 8;
+    const int last_strip = static_cast<std::int16_t>(header[40] | header[41] << 8);
+    // A strip wider than a screen row would not fit the buffer: such a file
+    // is not ours to draw.
+    if (strip_size <= max_strip_size) {
+        std::array<std::uint8_t, max_strip_size> strip{};
+        for (int k = 0; k <= last_strip; ++k) {
+            read_guarded(file, strip.data(), strip_size);
+            plat::screen().put_image(x, y + k, strip.data(), strip_size, plat::PutMode::copy);
+        }
+    }
+    dos::close_file(file);
+    dos::guard();
+}
+
+void draw_logo() {
+    draw_fig_file(records::edition::logo_x, records::edition::logo_y, records::edition::logo_file);
+}
+
+int check_logo() {
+    dos::File file;
+    dos::assign(file, records::edition::logo_file);
+    dos::open_file(file, 1);
+    dos::guard();
+    const std::int32_t size = dos::file_size(file);
+    dos::guard();
+    dos::close_file(file);
+    dos::guard();
+    return size == records::edition::logo_file_size ? 0 : 9;
+}
+
+}  // namespace cardbase

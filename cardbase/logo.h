@@ -1,0 +1,17 @@
+// Screen-image files: strips of one pixel row in the planar image layout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace cardbase {
+
+// The reader's strip buffer holds one full 640-pixel row.
+inline constexpr int max_strip_size = 326;
+
+void draw_fig_file(int x, int y, const std::string& name);
+void draw_logo();
+// 0 when the logo file has the edition's size, 9 when it has not.
+int check_logo();
+
+}  // namespace cardbase

@@ -1,0 +1,3 @@
+#include "cardbase/state.h"
+
+int main(int argc, char** argv) { return cardbase::run(argc, argv); }

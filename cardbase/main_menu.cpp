@@ -1,0 +1,199 @@
+#include "cardbase/main_menu.h"
+
+#include "cardbase/state.h"
+#include "cardbase/texts.h"
+#include "common/dialogs/dialogs.h"
+#include "common/screen/ink.h"
+#include "common/screen/keys.h"
+#include "common/screen/text.h"
+#include "platform/core/runtime.h"
+
+namespace cardbase {
+
+namespace t = texts::cardbase;
+using namespace screen;
+
+namespace {
+
+plat::Framebuffer& fb() { return plat::screen(); }
+
+constexpr int logo_left = 189, logo_top = 173;
+constexpr int menu_top = 37;
+
+void draw_captions() { draw_text(2, 46, t::menu_captions); }
+
+void highlight(int item) {
+    if (mono_display) {
+        fb().get_image(button_left[item], menu_top, button_right[item], 64, state.highlight_image.data());
+        fb().put_image(button_left[item], menu_top, state.highlight_image.data(),
+                       state.highlight_image.size(), plat::PutMode::complement);
+    } else {
+        button(button_left[item], menu_top, button_right[item], 65, 7, 8, 15);
+        draw_captions();
+    }
+}
+
+void remove_highlight(int item) {
+    if (mono_display) {
+        fb().put_image(button_left[item], menu_top, state.highlight_image.data(),
+                       state.highlight_image.size(), plat::PutMode::copy);
+    } else {
+        button(button_left[item], menu_top, button_right[item], 65, 7, 15, 8);
+    }
+}
+
+}  // namespace
+
+int hint_cells(std::string_view text) {
+    int n = 0;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 32 && c <= 126) || (c >= 160 && c <= 214)) ++n;
+    }
+    return n;
+}
+
+void show_menu_hint(int item) {
+    ink_white();
+    set_ink(7);
+    filled_frame(4, 447, 635, 477);
+    ink_black();
+    if (item >= 1 && item <= 5) {
+        const std::string_view hint = t::menu_hints[item - 1];
+        draw_text(centre_x_for_length(hint_cells(hint)), 457, hint);
+    }
+    ink_white();
+}
+
+DateTexts format_date(int year, int month, int day, int weekday) {
+    DateTexts out;
+    out.date = std::to_string(day) + " ";
+    if (month >= 1 && month <= 12) out.date += t::month_names[month - 1];
+    out.date += " " + std::to_string(year + 543);
+    if (weekday >= 0 && weekday <= 6) out.weekday = t::weekday_names[weekday];
+    return out;
+}
+
+void blank_area(int x1, int y1, int x2, int y2) {
+    fb().set_fill(0);
+    fb().bar(x1, y1, x2, y2);
+    fb().set_fill(3);
+    fb().set_colour(3);
+}
+
+void draw_main_screen() {
+    clear_screen();
+    set_ink(7);
+    double_frame(0, 0, 639, 35);
+    filled_frame(4, 2, 635, 33);
+    ink_black();
+    draw_text(15, 14, t::file_label);
+    draw_text(96, 14, state.pair.record_name);
+    draw_text(496, 14, t::title);
+    set_ink(14);
+    for (int item = 1; item <= 5; ++item) button(button_left[item], menu_top, button_right[item], 65, 7, 15, 8);
+    draw_captions();
+    set_ink(7);
+    double_frame(0, 66, 639, 479);
+    const plat::DateTime now = plat::date_time();
+    const DateTexts date = format_date(now.year, now.month, now.day, now.weekday);
+    set_ink(10);
+    draw_text(10, 407, date.weekday);
+    set_ink(13);
+    draw_text(10, 425, date.date);
+    set_ink(11);
+    button(528, 392, 564, 417, 7, 15, 8);
+    draw_text(530, 397, t::f1_key);
+    set_ink(11);
+    draw_text(566, 397, t::f1_text);
+    button(528, 420, 564, 445, 7, 15, 8);
+    draw_text(530, 425, t::f3_key);
+    set_ink(11);
+    draw_text(566, 425, t::f3_text);
+    show_menu_hint(state.menu_item);
+}
+
+char main_menu() {
+    state.display_page = 0;
+    fb().set_active_page(0);
+    fb().set_visual_page(0);
+    fb().set_viewport(0, 0, fb().max_x(), fb().max_y(), true);
+    clear_screen();
+    set_background(1);
+    draw_main_screen();
+    fb().put_image(logo_left, logo_top, state.logo_image.data(), state.logo_image.size(), plat::PutMode::copy);
+    char choice = 0;
+    show_menu_hint(state.menu_item);
+    set_background(1);
+    fb().set_visual_page(0);
+    // The start-up tune comes with its own work; until then the menu is silent.
+    state.tune_pending = false;
+    int item = state.menu_item;
+    highlight(item);
+    for (;;) {
+        set_ink(7);
+        read_key_event();
+        if (key_scan == keys::scan_f1) choice = ';';
+        if (key_scan == keys::scan_f3) choice = '=';
+        if (key_scan == keys::scan_left || key_scan == keys::scan_right) {
+            remove_highlight(item);
+            item += key_scan == keys::scan_left ? -1 : 1;
+            if (item == 0) item = 5;
+            if (item == 6) item = 1;
+            highlight(item);
+            show_menu_hint(item);
+        }
+        if (key_char == keys::enter || key_char == keys::esc || key_scan == keys::scan_f1 ||
+            key_scan == keys::scan_f3)
+            break;
+    }
+    if (mono_display) remove_highlight(item);
+    if (choice == ';' || choice == '=') blank_area(528, 392, 630, 445);
+    if (key_char == keys::esc) choice = '5';
+    if (key_char == keys::enter) choice = static_cast<char>('0' + item);
+    state.menu_item = item;
+    return choice;
+}
+
+bool confirm_leave() {
+    beep();
+    panel(168, 112, 472, 255, 7, 15, 0, 6);
+    set_ink(14);
+    dialogs::message_box(t::leave_question.cells, 180, 120, 460, 150, t::leave_question);
+    set_ink(11);
+    button(210, 171, 260, 195, 7, 15, 8);
+    ink_black();
+    draw_text(215, 175, t::enter_key);
+    set_ink(11);
+    draw_text(263, 175, t::leave_enter);
+    button(210, 201, 260, 225, 7, 15, 8);
+    ink_black();
+    draw_text(215, 205, t::esc_key);
+    set_ink(11);
+    draw_text(263, 205, t::leave_esc);
+    ink_white();
+    return read_enter_or_lone_esc();
+}
+
+void closing_screen() {
+    beep();
+    panel(150, 95, 490, 280, 5, 13, 0, 3);
+    static constexpr int rows[6] = {125, 148, 178, 205, 225, 245};
+    static constexpr int colours[6] = {15, 14, 6, 1, 1, 1};
+    for (int i = 0; i < 6; ++i) {
+        set_ink(colours[i]);
+        const std::string_view line = t::closing_lines[i];
+        draw_text(centre_x(line) + (i == 5 ? 3 : 0), rows[i], line);
+    }
+}
+
+void closing_pause() {
+    for (int i = 0; i < 19999; ++i) {
+        if (plat::bios_key_waiting()) {
+            plat::bios_read_key();
+            return;
+        }
+    }
+}
+
+}  // namespace cardbase

@@ -1,0 +1,182 @@
+#include <cstdlib>
+#include <string>
+
+#include "cardbase/add_records.h"
+#include "cardbase/list_records.h"
+#include "cardbase/logo.h"
+#include "cardbase/main_menu.h"
+#include "cardbase/state.h"
+#include "cardbase/texts.h"
+#include "common/dos/critical_error.h"
+#include "common/screen/ink.h"
+#include "common/screen/keys.h"
+#include "common/screen/printer.h"
+#include "common/screen/text.h"
+#include "platform/core/runtime.h"
+
+namespace cardbase {
+
+State state;
+
+namespace t = texts::cardbase;
+namespace ed = records::edition;
+using namespace screen;
+
+namespace {
+
+constexpr int logo_left = 189, logo_top = 173, logo_right = 456;
+
+[[noreturn]] void refuse_pair(const std::string& line, int code) {
+    plat::write_stdout(line + "\n");
+    plat::exit_program(code);
+}
+
+// Opens one file of the pair on its own and closes it again; the I/O status.
+std::uint16_t probe_open(dos::File& file, std::uint32_t unit) {
+    dos::open_file(file, unit);
+    const std::uint16_t s = dos::io_result();
+    if (s == 0) {
+        dos::close_file(file);
+        dos::guard();
+    }
+    return s;
+}
+
+// The index holds only copies of the key fields, so a lost index is made
+// again from the cards.
+void rebuild_index(records::RecordFiles& pair) {
+    dos::open_file(pair.record_file, ed::record_size);
+    dos::guard();
+    dos::create_file(pair.index_file, ed::entry_size);
+    dos::guard();
+    records::DataRecord record{};
+    const std::int32_t count = dos::file_size(pair.record_file);
+    dos::guard();
+    for (std::int32_t k = 0; k < count; ++k) {
+        dos::read_unit(pair.record_file, record.data());
+        dos::guard();
+        const records::IndexEntry entry = records::entry_of(record);
+        dos::write_unit(pair.index_file, entry.data());
+        dos::guard();
+    }
+    records::close_pair(pair);
+    dos::guard();
+}
+
+// Neither file: a new empty pair. One of them, or files that cannot be
+// opened: never empty an existing file.
+void prepare_pair(records::RecordFiles& pair) {
+    if (records::test_open_pair(pair.record_file, pair.index_file)) return;
+    const std::uint16_t record_status = probe_open(pair.record_file, ed::record_size);
+    const std::uint16_t index_status = probe_open(pair.index_file, ed::entry_size);
+    if (record_status == 2 && index_status == 2) {
+        records::create_pair(pair.record_file, pair.index_file);
+    } else if (record_status == 0 && index_status == 2) {
+        rebuild_index(pair);
+    } else if (record_status == 2) {
+        refuse_pair(pair.index_name + " is here without its card file " + pair.record_name +
+                        "; nothing was changed.",
+                    2);
+    } else {
+        const bool record_bad = record_status != 0;
+        refuse_pair((record_bad ? pair.record_name : pair.index_name) +
+                        " cannot be opened for reading and writing (DOS error " +
+                        std::to_string(record_bad ? record_status : index_status) + "); nothing was changed.",
+                    record_bad ? record_status : index_status);
+    }
+}
+
+void logo_failure_screen() {
+    beep();
+    panel(168, 88, 472, 215, 7, 15, 0, 6);
+    set_ink(14);
+    draw_text(centre_x(t::logo_failed), 110, t::logo_failed);
+    draw_text(centre_x(t::logo_failed_file), 135, t::logo_failed_file);
+    if (mono_display) {
+        key_box(t::enter_key.cells, 245, 170, 295, 190, t::enter_key.text.data());
+    } else {
+        button(245, 171, 295, 195, 7, 15, 8);
+        set_ink(6);
+        outline(245, 171, 295, 195);
+        ink_black();
+        draw_text(250, 175, t::enter_key);
+    }
+    set_ink(10);
+    draw_text(298, 175, t::logo_failed_enter);
+    read_until({keys::enter});
+}
+
+void draw_logo_panel() {
+    const int bottom = ed::logo_panel_bottom;
+    button(logo_left, logo_top, logo_right, bottom, 3, 15, 8);
+    button(198, 182, 447, bottom - 9, 1, 8, 15);
+    draw_logo();
+}
+
+}  // namespace
+
+int tune_slowness_from(int argc, char** argv) {
+    long n = 0;
+    if (argc > 1) {
+        const char* s = argv[1];
+        while (*s == ' ' || *s == '\t') ++s;
+        char* end = nullptr;
+        const long v = std::strtol(s, &end, 10);
+        if (end != s && *end == '\0' && v >= -32768 && v <= 32767) n = v;
+    }
+    // A negative number counts as none: the tune needs a slowness of 1 or more.
+    if (n < 0) n = 0;
+    if (n > 6) n = 6;
+    return 1 + static_cast<int>(n);
+}
+
+int run(int argc, char** argv) {
+    plat::start(argc, argv, {ed::number == 1 ? "cardbase1" : "cardbase2", 640, 480});
+    dosui::install_critical_error_handler();
+    plat::set_break_check(false);
+    state.display_page = 1;
+    records::bind_pair(state.pair, ed::default_record_file, ed::default_index_file);
+    prepare_pair(state.pair);
+
+    open_graphics();
+    auto& s = plat::screen();
+    s.set_viewport(0, 0, s.max_x(), s.max_y(), true);
+    clear_screen();
+    state.highlight_image.assign(plat::Framebuffer::image_size(0, 0, s.max_x(), 90), 0);
+    state.logo_image.assign(plat::Framebuffer::image_size(logo_left, logo_top, logo_right, ed::logo_panel_bottom),
+                            0);
+    if (check_logo() == 9) {
+        logo_failure_screen();
+        plat::leave_graphics();
+        plat::exit_program(0);
+    }
+    state.tune_slowness = tune_slowness_from(argc, argv);
+
+    s.set_active_page(1);
+    s.set_visual_page(0);
+    clear_screen();
+    draw_logo_panel();
+    s.set_colour(7);
+    s.get_image(logo_left, logo_top, logo_right, ed::logo_panel_bottom, state.logo_image.data());
+    clear_screen();
+    s.set_active_page(state.display_page);
+    s.set_visual_page(state.display_page);
+    state.tune_pending = true;
+    state.menu_item = 1;
+
+    for (;;) {
+        const char choice = main_menu();
+        if (choice == '2') add_records(state.pair);
+        if (choice == '3') list_all_records(state.pair);
+        // Search, changing the file and the two help texts come with their own work.
+        if (choice == '5' && confirm_leave()) break;
+    }
+    closing_screen();
+    closing_pause();
+    state.logo_image.clear();
+    state.highlight_image.clear();
+    plat::leave_graphics();
+    plat::exit_program(0);
+}
+
+}  // namespace cardbase

@@ -1,0 +1,29 @@
+// The record manager's program-wide state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/records/record_files.h"
+
+namespace cardbase {
+
+struct State {
+    records::RecordFiles pair;     // the files every menu item works on
+    int menu_item = 1;             // highlighted when the menu is shown again
+    int display_page = 1;          // drawn on and shown; 0 from the first menu on
+    bool tune_pending = true;
+    int tune_slowness = 1;
+    std::vector<std::uint8_t> logo_image;
+    std::vector<std::uint8_t> highlight_image;
+};
+
+extern State state;
+
+// The whole program: start-up, main loop, closing. Returns only in tests.
+int run(int argc, char** argv);
+
+// The tune's slowness from the first command-line argument.
+int tune_slowness_from(int argc, char** argv);
+
+}  // namespace cardbase

@@ -1,0 +1,68 @@
+// The current pair of a record file and its index file.
+#pragma once
+
+#include <string>
+
+#include "common/records/edition.h"
+#include "platform/core/dos_files.h"
+
+namespace records {
+
+struct RecordFiles {
+    std::string record_name;
+    std::string index_name;
+    dos::File record_file;
+    dos::File index_file;
+};
+
+inline void bind_pair(RecordFiles& pair, std::string record_name, std::string index_name) {
+    pair.record_name = std::move(record_name);
+    pair.index_name = std::move(index_name);
+    dos::assign(pair.record_file, pair.record_name);
+    dos::assign(pair.index_file, pair.index_name);
+}
+
+inline void open_pair(RecordFiles& pair) {
+    dos::open_file(pair.record_file, edition::record_size);
+    dos::open_file(pair.index_file, edition::entry_size);
+}
+
+inline void close_pair(RecordFiles& pair) {
+    dos::close_file(pair.record_file);
+    dos::close_file(pair.index_file);
+}
+
+// Both files open read-write; they are closed again when they did.
+inline bool test_open_pair(dos::File& record_file, dos::File& index_file) {
+    dos::open_file(record_file, edition::record_size);
+    dos::open_file(index_file, edition::entry_size);
+    const std::uint16_t s = dos::io_result();
+    if (s == 0) {
+        dos::close_file(record_file);
+        dos::guard();
+        dos::close_file(index_file);
+        dos::guard();
+    }
+    return s == 0;
+}
+
+inline void create_pair(dos::File& record_file, dos::File& index_file) {
+    dos::create_file(record_file, edition::record_size);
+    dos::guard();
+    dos::close_file(record_file);
+    dos::guard();
+    dos::create_file(index_file, edition::entry_size);
+    dos::guard();
+    dos::close_file(index_file);
+    dos::guard();
+}
+
+// The entry of a record: its first bytes, the key fields, as far as the texts go.
+inline IndexEntry entry_of(const DataRecord& record) {
+    IndexEntry entry{};
+    for (int i = 0; i < edition::key_count; ++i)
+        set_field_text(entry, edition::fields[i], field_text(record, edition::fields[i]));
+    return entry;
+}
+
+}  // namespace records
