@@ -1,0 +1,305 @@
+// Adding, correcting and listing cards, printing them, and the disk errors
+// on the way, with the bytes of both files checked.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr std::size_t R2 = 676, E2 = 159, R1 = 1284, E1 = 173;
+
+
+class Cards : public Scenario {
+protected:
+    void TearDown() override {
+        if (mounted_) {
+            std::filesystem::current_path("/");
+            umount2(work_.c_str(), MNT_DETACH);
+            std::filesystem::remove(work_);
+        }
+        Scenario::TearDown();
+    }
+    // Moves the program's folder onto a small file system of its own.
+    bool mount_small(const std::string& size) {
+        work_ = dir_ / "disk";
+        std::filesystem::create_directories(work_);
+        if (mount("tmpfs", work_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+            work_ = dir_;
+            return false;
+        }
+        mounted_ = true;
+        copy_logos();
+        return true;
+    }
+    bool remount_read_only() {
+        return mount("tmpfs", work_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    void make_pair(int edition, const std::vector<std::string>& calls) {
+        const std::size_t r = edition == 1 ? R1 : R2, e = edition == 1 ? E1 : E2;
+        std::vector<std::uint8_t> records(calls.size() * r, 0), entries(calls.size() * e, 0);
+        for (std::size_t k = 0; k < calls.size(); ++k) {
+            for (auto* file : {&records, &entries}) {
+                const std::size_t at = k * (file == &records ? r : e);
+                (*file)[at] = static_cast<std::uint8_t>(calls[k].size());
+                std::memcpy(file->data() + at + 1, calls[k].data(), calls[k].size());
+                (*file)[at + 36] = 1;  // key2 "x"
+                (*file)[at + 37] = 'x';
+            }
+        }
+        write(edition == 1 ? "GENERAL1.DTA" : "GENERAL2.DTA", records);
+        write(edition == 1 ? "GENERAL1.IDX" : "GENERAL2.IDX", entries);
+    }
+    bool mounted_ = false;
+};
+
+// Offsets of edition 2's fields.
+enum { key1 = 0, key2 = 36, key3 = 87, key4 = 123, text1 = 159, text2 = 260, number1 = 361, number2 = 365,
+       number3 = 369, note1 = 373, note2 = 474, note3 = 575 };
+
+TEST_F(Cards, AnAddedCardOfEdition2LandsWithItsEntry) {
+    const Result r = run(2, "add_one_card_2");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto dta = bytes("GENERAL2.DTA");
+    const auto idx = bytes("GENERAL2.IDX");
+    ASSERT_EQ(dta.size(), R2);
+    ASSERT_EQ(idx.size(), E2);
+    const std::pair<int, const char*> fields[] = {
+        {key1, "DL1ABC"}, {key2, "Anna"},    {key3, "20m"},  {key4, "Germany"},
+        {text1, "Berlin"}, {text2, "IC-7300"}, {number1, "599"}, {number2, "579"},
+        {number3, "100"}, {note1, "QSL via bureau"}, {note2, ""}, {note3, ""},
+    };
+    for (const auto& [offset, value] : fields) EXPECT_EQ(field(dta, offset), value) << "offset " << offset;
+    EXPECT_TRUE(std::equal(idx.begin(), idx.end(), dta.begin())) << "the entry is the card's first 159 bytes";
+}
+
+TEST_F(Cards, AnAddedCardOfEdition1LandsWithItsEntry) {
+    const Result r = run(1, "add_one_card_1");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto dta = bytes("GENERAL1.DTA");
+    const auto idx = bytes("GENERAL1.IDX");
+    ASSERT_EQ(dta.size(), R1);
+    ASSERT_EQ(idx.size(), E1);
+    EXPECT_EQ(field(dta, 0), "2026-12-01");
+    EXPECT_EQ(field(dta, 36), "DL1ABC");
+    EXPECT_EQ(field(dta, 72), "Anna");
+    EXPECT_EQ(field(dta, 173), "Berlin");
+    EXPECT_EQ(field(dta, 1183), "QSL via bureau");
+    EXPECT_TRUE(std::equal(idx.begin(), idx.end(), dta.begin()));
+}
+
+TEST_F(Cards, ALoneZeroOnTheFirstCardWritesNothing) {
+    const Result r = run(2, "add_zero_at_once");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(bytes("GENERAL2.DTA").empty());
+    EXPECT_TRUE(bytes("GENERAL2.IDX").empty());
+    EXPECT_TRUE(exists("DUMMY.FIL"));
+}
+
+TEST_F(Cards, DoubleZeroIsACardAndTheNameIsAskedUntilGiven) {
+    const Result r = run(2, "add_double_zero_and_empty_key2");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto dta = bytes("GENERAL2.DTA");
+    ASSERT_EQ(dta.size(), R2);
+    EXPECT_EQ(field(dta, key1), "00");
+    EXPECT_EQ(field(dta, key2), "Bob");
+}
+
+TEST_F(Cards, CorrectingTwiceRewritesTheOneCardInPlace) {
+    const Result r = run(2, "add_correct_twice");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto dta = bytes("GENERAL2.DTA");
+    const auto idx = bytes("GENERAL2.IDX");
+    ASSERT_EQ(dta.size(), R2);
+    ASSERT_EQ(idx.size(), E2);
+    EXPECT_EQ(field(dta, key1), "G4XYZ/P");
+    EXPECT_EQ(field(idx, key1), "G4XYZ/P") << "the entry follows the corrected call sign";
+    EXPECT_EQ(field(dta, key2), "Bert");
+}
+
+TEST_F(Cards, ABlankThenEnterKeepsTheOldText) {
+    const Result r = run(2, "correct_blank_then_enter");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto dta = bytes("GENERAL2.DTA");
+    ASSERT_EQ(dta.size(), R2);
+    EXPECT_EQ(field(dta, key1), "K1AB");
+    EXPECT_EQ(field(dta, key2), "Carl");
+    EXPECT_EQ(field(bytes("GENERAL2.IDX"), key2), "Carl");
+}
+
+TEST_F(Cards, CardsAreAddedAfterThoseAlreadyThere) {
+    make_pair(2, {"AA1AA", "BB2BB"});
+    const auto before = bytes("GENERAL2.DTA");
+    const Result r = run(2, "add_one_card_2");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto dta = bytes("GENERAL2.DTA");
+    ASSERT_EQ(dta.size(), 3 * R2);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), dta.begin())) << "earlier cards untouched";
+    EXPECT_EQ(field(dta, 2 * R2), "DL1ABC");
+    EXPECT_EQ(field(bytes("GENERAL2.IDX"), 2 * E2), "DL1ABC");
+}
+
+TEST_F(Cards, ListingShowsEveryCardThenTheClosingPanel) {
+    make_pair(2, {"AA1AA", "BB2BB"});
+    const Result r = run(2, "list_two_cards");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto first = screenshot("first.png");
+    const auto second = screenshot("second.png");
+    EXPECT_EQ(first.at(5, 36), 0xAAAAAAu) << "the first caption box";
+    EXPECT_NE(first.pixels, second.pixels) << "another card";
+    const auto end = screenshot("end.png");
+    EXPECT_EQ(end.at(191, 200), 0x555555u) << "the closing panel";
+}
+
+TEST_F(Cards, ZeroOnTheFirstCardEndsTheWalkAndOnlyEnterLeaves) {
+    make_pair(2, {"AA1AA", "BB2BB"});
+    const Result r = run(2, "list_zero_at_first");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(screenshot("end.png").at(191, 200), 0x555555u);
+}
+
+TEST_F(Cards, AnEmptyFileGivesTheNotice) {
+    const Result r = run(2, "list_empty");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(screenshot("notice.png").at(181, 150), 0x555555u) << "the notice panel";
+}
+
+// The page's bands: for each, the column count (0 for a line feed alone).
+std::vector<int> bands_of(const std::string& page, std::string* error) {
+    std::vector<int> bands;
+    if (page.compare(0, 3, "\x1B\x6C\x08", 3) != 0) {
+        *error = "no left margin first";
+        return bands;
+    }
+    std::size_t i = 3;
+    while (i < page.size() && page[i] != '\x1B') {
+        if (page[i] == '\n') {
+            bands.push_back(0);
+            ++i;
+        }
+    }
+    while (i + 8 <= page.size() && page.compare(i, 6, "\x1B\x33\x10\x1B\x2A\x26", 6) == 0) {
+        const int n = static_cast<unsigned char>(page[i + 6]) + 256 * static_cast<unsigned char>(page[i + 7]);
+        i += 8 + 3 * static_cast<std::size_t>(n);
+        if (i >= page.size() || page[i] != '\n') {
+            *error = "band without its line feed";
+            return bands;
+        }
+        bands.push_back(n);
+        ++i;
+        while (i < page.size() && page[i] == '\n') {
+            bands.push_back(0);
+            ++i;
+        }
+    }
+    if (page.substr(i) != std::string("\x1B\x32\x1B\x6C\x00\x1B\x3C\x0C", 8)) *error = "bad end of page";
+    return bands;
+}
+
+TEST_F(Cards, CtrlPOnTheLastCardPrintsOnePageAndEndsTheWalk) {
+    for (int edition : {1, 2}) {
+        make_pair(edition, {"DL1ABC"});
+        const Result r = run(edition, "list_print_last", {"--printer=" + path("LPT1.PRN").string()});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::string error;
+        const auto bands = bands_of(text("LPT1.PRN"), &error);
+        EXPECT_EQ(error, "") << edition;
+        ASSERT_EQ(bands.size(), 60u);
+        // The grey frame reaches x 639 down to the footer box, nothing below.
+        const int last_band = edition == 1 ? 57 : 50;
+        for (int b = 0; b < 60; ++b) EXPECT_EQ(bands[b], b <= last_band ? 640 : 0) << "edition " << edition << " band " << b;
+        EXPECT_EQ(screenshot("end.png").at(191, 200), 0x555555u);
+        std::filesystem::remove(path("LPT1.PRN"));
+    }
+}
+
+int beeps(const std::string& trace) {
+    int n = 0;
+    for (std::size_t at = trace.find("tone 440"); at != std::string::npos; at = trace.find("tone 440", at + 1)) ++n;
+    return n;
+}
+
+TEST_F(Cards, AnOfflinePrinterIsWaitedForThenPrints) {
+    make_pair(2, {"DL1ABC"});
+    const Result r = run(2, "list_print_offline", {"--printer=" + path("LPT1.PRN").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string error;
+    EXPECT_EQ(bands_of(text("LPT1.PRN"), &error).size(), 60u);
+    EXPECT_EQ(error, "");
+    EXPECT_GE(beeps(text("trace.txt")), 6) << "the notice came twice";
+}
+
+TEST_F(Cards, NoPaperAndEscPrintsNothing) {
+    make_pair(2, {"DL1ABC"});
+    const Result r = run(2, "list_print_no_paper_esc", {"--printer=" + path("LPT1.PRN").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(text("LPT1.PRN"), "");
+}
+
+TEST_F(Cards, TheProbeGivesUpQuietlyWhenItsFileCannotBeMade) {
+    std::filesystem::create_directory(path("DUMMY.FIL"));
+    const Result r = run(2, "probe_quiet");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(beeps(text("trace.txt")), 2) << "only the leave question and the closing screen beep";
+    EXPECT_TRUE(bytes("GENERAL2.DTA").empty());
+}
+
+TEST_F(Cards, AWriteProtectedDiskAsksRetryOrAbort) {
+    if (!mount_small("1m")) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    make_pair(2, {"DL1ABC"});
+    const auto before = bytes("GENERAL2.DTA");
+    ASSERT_TRUE(remount_read_only());
+    const Result r = run(2, "read_only_retry_abort");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(screenshot("prompt.png").at(166, 150), 0xAAAAAAu) << "the prompt's panel";
+    EXPECT_EQ(beeps(text("trace.txt")), 4) << "the prompt twice, the leave question, the closing screen";
+    EXPECT_EQ(bytes("GENERAL2.DTA"), before);
+}
+
+TEST_F(Cards, AFullPairTakesNoFurtherCard) {
+    {
+        std::ofstream(path("GENERAL2.DTA"));
+        std::ofstream(path("GENERAL2.IDX"));
+    }
+    std::filesystem::resize_file(path("GENERAL2.DTA"), 32767 * R2);
+    std::filesystem::resize_file(path("GENERAL2.IDX"), 32767 * E2);
+    const Result r = run(2, "add_at_limit");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(path("GENERAL2.DTA")), 32767 * R2);
+    EXPECT_EQ(std::filesystem::file_size(path("GENERAL2.IDX")), 32767 * E2);
+    EXPECT_EQ(screenshot("full.png").at(100, 450), 0xAAAAAAu) << "the notice on the bottom line";
+}
+
+TEST_F(Cards, ACardThatDoesNotFitOnTheDiskLeavesBothFilesAsTheyWere) {
+    if (!mount_small("256k")) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    // 25 cards: the 26th card still fits the card file's last page, its
+    // entry needs a new page of the index.
+    std::vector<std::string> calls;
+    for (int k = 0; k < 25; ++k) calls.push_back("CALL" + std::to_string(k));
+    make_pair(2, calls);
+    {
+        std::ofstream(path("DUMMY.FIL"));
+        std::ofstream(path("LPT1.PRN"));
+    }
+    const auto dta = bytes("GENERAL2.DTA");
+    const auto idx = bytes("GENERAL2.IDX");
+    {
+        std::ofstream filler(path("filler"), std::ios::binary);
+        const std::vector<char> block(4096, 'f');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    const Result r = run(2, "add_on_full_disk");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(bytes("GENERAL2.DTA"), dta);
+    EXPECT_EQ(bytes("GENERAL2.IDX"), idx);
+    EXPECT_EQ(screenshot("notstored.png").at(100, 450), 0xAAAAAAu);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,132 @@
+#include "tests/e2e/harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+void Scenario::SetUp() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    dir_ = fs::temp_directory_path() / ("cardbase-e2e-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    work_ = dir_;
+    copy_logos();
+}
+
+void Scenario::TearDown() {
+    // CARDBASE_E2E_KEEP=1 keeps every scenario's folder for a look at its screens.
+    if (!HasFailure() && !std::getenv("CARDBASE_E2E_KEEP")) fs::remove_all(dir_);
+    else std::fprintf(stderr, "scenario folder kept: %s\n", dir_.c_str());
+}
+
+void Scenario::copy_logos() {
+    for (const char* f : {"LOGO1.FIG", "LOGO2.FIG"})
+        fs::copy_file(fs::path(CARDBASE_DATA_DIR) / f, work_ / f, fs::copy_options::overwrite_existing);
+}
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+Result Scenario::run(int edition, const std::string& script, const std::vector<std::string>& extra) {
+    return run_keys(edition, slurp(fs::path(E2E_SCRIPT_DIR) / (script + ".keys")), extra);
+}
+
+Result Scenario::run_keys(int edition, const std::string& keys, const std::vector<std::string>& extra) {
+    {
+        // Screenshots land beside the other results, wherever the program runs.
+        std::string script = keys;
+        if (work_ != dir_) {
+            for (std::size_t at = script.find("shot="); at != std::string::npos; at = script.find("shot=", at + 5))
+                script.insert(at + 5, dir_.string() + "/");
+        }
+        std::ofstream(dir_ / "script.keys") << script;
+    }
+    const std::string out_dir = dir_.string() + "/";
+    std::vector<std::string> args{edition == 1 ? CARDBASE1_EXE : CARDBASE2_EXE,
+                                  "--headless",
+                                  "--keys=" + out_dir + "script.keys",
+                                  "--screenshot=" + out_dir + "shot.png",
+                                  "--trace=" + out_dir + "trace.txt",
+                                  "--clock=2026-12-22T10:00:00"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open((out_dir + "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open((out_dir + "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (chdir(work_.c_str()) != 0) _exit(120);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(121);
+    }
+    Result r;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "program did not end";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(dir_ / "stdout.txt");
+    r.err = slurp(dir_ / "stderr.txt");
+    return r;
+}
+
+bool Scenario::exists(const std::string& name) const { return fs::exists(work_ / name); }
+
+std::vector<std::uint8_t> Scenario::bytes(const std::string& name) const {
+    const std::string s = slurp(work_ / name);
+    return {s.begin(), s.end()};
+}
+
+std::string Scenario::text(const std::string& name) const {
+    return fs::exists(work_ / name) ? slurp(work_ / name) : slurp(dir_ / name);
+}
+
+void Scenario::write(const std::string& name, const std::vector<std::uint8_t>& data) const {
+    std::ofstream out(work_ / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+tools::RgbImage Scenario::screenshot(const std::string& name) const { return tools::read_png((dir_ / name).string()); }
+
+std::string field(const std::vector<std::uint8_t>& file, std::size_t offset) {
+    if (offset >= file.size()) return {};
+    const std::size_t len = file[offset];
+    if (offset + 1 + len > file.size()) return {};
+    return std::string(file.begin() + static_cast<long>(offset) + 1, file.begin() + static_cast<long>(offset + 1 + len));
+}
+
+}  // namespace e2e

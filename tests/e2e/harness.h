@@ -1,0 +1,49 @@
+// Runs a program headless in a folder of its own with a key script and gives
+// back what it left: exit code, files, printer bytes, trace, screenshot.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/support/png_io.h"
+
+namespace e2e {
+
+struct Result {
+    int exit_code = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+class Scenario : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs cardbase<edition> with the script tests/e2e/scripts/<script>.keys.
+    Result run(int edition, const std::string& script, const std::vector<std::string>& extra = {});
+    // The same with the script given as text.
+    Result run_keys(int edition, const std::string& keys, const std::vector<std::string>& extra = {});
+
+    // The program runs in work_ (dir_ unless a test moves it, as onto a small
+    // file system); screenshots, trace and output always land in dir_.
+    std::filesystem::path path(const std::string& name) const { return work_ / name; }
+    bool exists(const std::string& name) const;
+    std::vector<std::uint8_t> bytes(const std::string& name) const;
+    std::string text(const std::string& name) const;
+    void write(const std::string& name, const std::vector<std::uint8_t>& data) const;
+    void copy_logos();
+    tools::RgbImage screenshot(const std::string& name = "shot.png") const;
+
+    std::filesystem::path dir_;
+    std::filesystem::path work_;
+};
+
+// Field bytes of a record as a text.
+std::string field(const std::vector<std::uint8_t>& file, std::size_t offset);
+
+}  // namespace e2e
