@@ -1,0 +1,32 @@
+# The Debian packages the build, the programs and the tests need.
+# Sourced by run.sh, test.sh and .ci/run.
+CARDBASE_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest xvfb xdotool xauth"
+
+# Prints the packages of the list that are not installed.
+cardbase_missing_packages() {
+    local missing=""
+    for p in $CARDBASE_PACKAGES; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    echo "$missing"
+}
+
+# Installs what is missing when we can; otherwise says the one line to run.
+cardbase_ensure_packages() {
+    command -v dpkg-query >/dev/null 2>&1 || return 0
+    local missing
+    missing=$(cardbase_missing_packages)
+    [ -z "$missing" ] && return 0
+    local apt="apt-get"
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+            apt="sudo apt-get"
+        else
+            echo "Some packages are missing. Please run:" >&2
+            echo "  sudo apt-get install -y$missing" >&2
+            return 1
+        fi
+    fi
+    echo "Installing:$missing" >&2
+    $apt update -qq && DEBIAN_FRONTEND=noninteractive $apt install -y -qq $missing >/dev/null
+}
