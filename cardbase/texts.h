@@ -83,9 +83,9 @@ inline constexpr std::array<FreeText, 12> field_captions{{
 }};
 // Cells 16 to 19 stay blank: the three-character value shows there.
 inline constexpr std::array<FreeText, 3> number_sentences{{
-    {"Report sent RST:     (three figures, e.g. 599)", 64},
-    {"Report rcvd RST:     (three figures, e.g. 579)", 64},
-    {"Power, watts   :     (up to 999)", 64},
+    {"RST we sent:         (three figures, e.g. 599)", 64},
+    {"RST we got:          (three figures, e.g. 579)", 64},
+    {"Power, watts:        (up to 999)", 64},
 }};
 #endif
 inline constexpr ScreenText adding_caption{"New card", 8};

@@ -13,8 +13,8 @@ namespace screen {
 namespace {
 
 bool is_alt_code(std::uint8_t c) {
-    return (c >= 128 && c <= 133) || (c >= 135 && c <= 140) || c == 143 || c == 144 || c == 147 ||
-           c == 150 || c == 151;
+    return (c >= 128 && c <= 133) || (c >= 135 && c <= 140) || c == 143 || c == 144 || c == 147 || c == 150 ||
+           c == 151;
 }
 
 using ArtIndex = std::array<const art::GlyphArt*, 256>;
@@ -110,7 +110,8 @@ void draw_glyph_chart(plat::Framebuffer& fb, GlyphSet set) {
     fb.clear_viewport();
     const bool converter = set == GlyphSet::converter;
     fb.set_colour(14);
-    const std::string title = converter ? "Converter: 189 glyphs" : "Record manager: 180 glyphs";
+    const std::string title = std::string(converter ? "Converter: " : "Record manager: ") +
+                              std::to_string(chart_entries(set)) + " glyphs";
     draw_text(fb, 4, 4, title);
 
     int slot = 0;

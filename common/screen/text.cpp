@@ -1,8 +1,10 @@
 // Pen arithmetic of the letter set and the two programs' text drawing.
+#include "common/screen/text.h"
+
+#include <algorithm>
 #include <string>
 
 #include "common/screen/ink.h"
-#include "common/screen/text.h"
 #include "platform/core/framebuffer.h"
 #include "platform/core/runtime.h"
 
@@ -15,7 +17,9 @@ std::int16_t moved(std::int16_t v, int by) { return static_cast<std::int16_t>(v 
 
 bool lifts_by_five(std::uint8_t previous) { return previous >= 217 && previous <= 222; }
 
-std::string_view first_codes(std::string_view text) { return text.substr(0, std::min(text.size(), text_limit)); }
+std::string_view first_codes(std::string_view text) {
+    return text.substr(0, std::min(text.size(), text_limit));
+}
 
 }  // namespace
 
@@ -79,7 +83,8 @@ std::string converter_layout(std::string_view text) {
     std::string codes(first_codes(text));
     auto is_lifted_vowel = [](std::uint8_t c) { return c >= 224 && c <= 227; };
     for (std::size_t i = 0; i + 1 < codes.size(); ++i) {
-        if (is_lifted_vowel(static_cast<std::uint8_t>(codes[i])) && static_cast<std::uint8_t>(codes[i + 1]) == 207)
+        if (is_lifted_vowel(static_cast<std::uint8_t>(codes[i])) &&
+            static_cast<std::uint8_t>(codes[i + 1]) == 207)
             std::swap(codes[i], codes[i + 1]);
     }
 
@@ -113,7 +118,9 @@ void draw_text_converter(int x, int y, std::string_view text) {
     }
 }
 
-std::int16_t centre_x(std::string_view text) { return static_cast<std::int16_t>(320 - 4 * counted_cells(text)); }
+std::int16_t centre_x(std::string_view text) {
+    return static_cast<std::int16_t>(320 - 4 * counted_cells(text));
+}
 
 std::int16_t centre_x_for_length(int n) { return static_cast<std::int16_t>((640 - 8 * n) / 2); }
 

@@ -56,8 +56,7 @@ std::string converter_layout(std::string_view text);
 
 // Codes that take a cell for centring: 32..91, 93..95, 97..126, 160..214.
 constexpr bool is_counted_code(std::uint8_t c) {
-    return (c >= 32 && c <= 91) || (c >= 93 && c <= 95) || (c >= 97 && c <= 126) ||
-           (c >= 160 && c <= 214);
+    return (c >= 32 && c <= 91) || (c >= 93 && c <= 95) || (c >= 97 && c <= 126) || (c >= 160 && c <= 214);
 }
 constexpr int counted_cells(std::string_view text) {
     int n = 0;

@@ -27,6 +27,7 @@ namespace {
 constexpr std::uint8_t status_ready = 0x90;
 constexpr std::uint8_t status_offline = 0x08;
 constexpr std::uint8_t status_time_out = 0x01;
+constexpr std::size_t printer_block = 4096;
 constexpr std::int64_t us_per_ms = 1000;
 constexpr std::int64_t us_per_s = 1000000;
 // A headless run whose script is used up and that only polls ends after this.
@@ -100,6 +101,10 @@ struct Runtime final : EventSink {
     int printer_fd = -1;
     bool printer_is_device = false;
     std::optional<std::uint8_t> printer_override;
+    // Bytes on their way to the printer: a page is tens of thousands of
+    // bytes, so they go out in blocks, at the latest when the program waits.
+    std::string printer_pending;
+    bool printer_failed = false;
 
     std::FILE* trace = nullptr;
     int tone_hz = 0;
@@ -107,6 +112,7 @@ struct Runtime final : EventSink {
     std::int64_t clock_base_us = 0;  // the clock at start, us since 1970 (no zone)
 
     ~Runtime() override {
+        flush_printer();
         if (printer_fd >= 0) ::close(printer_fd);
         if (trace) std::fclose(trace);
     }
@@ -216,6 +222,7 @@ struct Runtime final : EventSink {
             overflow_beep();
         }
         if (signalled) close_asked = true;
+        flush_printer();
         if (fb) backend->present(*fb);
         advance_script();
     }
@@ -308,6 +315,7 @@ struct Runtime final : EventSink {
     std::uint8_t printer_status() {
         if (printer_override) return *printer_override;
         if (printer_fd < 0) return status_offline;
+        if (!flush_printer()) return status_offline | status_time_out;
         if (!printer_is_device) return status_ready;
         int lines = 0;
         if (::ioctl(printer_fd, LPGETSTATUS, &lines) != 0)
@@ -319,17 +327,31 @@ struct Runtime final : EventSink {
     }
 
     std::uint8_t print_byte(std::uint8_t byte) {
-        std::uint8_t status = printer_status();
         // A printer said to be off line or out of paper takes nothing.
-        if (printer_override && (status & 0x28)) return status | status_time_out;
-        if (printer_fd < 0) return status | status_time_out;
-        for (;;) {
-            ssize_t n = ::write(printer_fd, &byte, 1);
-            if (n == 1) return printer_status();
+        if (printer_override && (*printer_override & 0x28)) return *printer_override | status_time_out;
+        if (printer_fd < 0 || printer_failed) return status_offline | status_time_out;
+        printer_pending.push_back(static_cast<char>(byte));
+        if (printer_pending.size() >= printer_block && !flush_printer()) return status_offline | status_time_out;
+        return printer_override ? *printer_override : status_ready;
+    }
+
+    // False when the device refused bytes; what it refused is dropped, as a
+    // printer that timed out drops them.
+    bool flush_printer() {
+        std::size_t done = 0;
+        while (done < printer_pending.size()) {
+            const ssize_t n = ::write(printer_fd, printer_pending.data() + done, printer_pending.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
             // A device that hangs must not keep Ctrl-C from ending the program.
             if (n < 0 && errno == EINTR && !signalled) continue;
-            return status_offline | status_time_out;
+            printer_failed = true;
+            break;
         }
+        printer_pending.clear();
+        return !printer_failed;
     }
 
     void open_printer(const std::string& path) {
@@ -362,6 +384,7 @@ struct Runtime final : EventSink {
     }
 
     void finish(int code) {
+        flush_printer();
         if (!options.screenshot_file.empty() && fb) shot(options.screenshot_file);
         set_tone(0);
         trace_line("exit", code, true);
@@ -570,6 +593,7 @@ std::uint8_t printer_service(int function, int port, std::uint8_t byte) {
             return r.print_byte(byte);
         case 1:
             if (r.printer_is_device && r.printer_fd >= 0) ::ioctl(r.printer_fd, LPRESET);
+            r.printer_failed = false;  // a new try after the printer was put right
             return r.printer_status();
         default:
             return r.printer_status();

@@ -366,6 +366,8 @@ TEST_F(Runtime, ScriptPrinterStateHoldsFromWhenTheProgramNextAsksForAKey) {
     EXPECT_EQ(read_char(), 59);
     EXPECT_FALSE(key_waiting());
     EXPECT_EQ(printer_service(0, 0, 'y'), 0x90);
+    // Bytes go out in blocks, at the latest at the next status or wait.
+    EXPECT_EQ(printer_service(2, 0, 0), 0x90);
     EXPECT_EQ(slurp(file), "y");
 }
 

@@ -43,7 +43,8 @@ struct Placed {
 Pixels picture(GlyphSet set, std::initializer_list<Placed> glyphs) {
     plat::Framebuffer fb(640, 480);
     fb.set_colour(15);
-    for (const Placed& g : glyphs) screen::draw_glyph_art(fb, set, static_cast<std::uint8_t>(g.code), g.x, g.y);
+    for (const Placed& g : glyphs)
+        screen::draw_glyph_art(fb, set, static_cast<std::uint8_t>(g.code), g.x, g.y);
     return lit(fb);
 }
 
@@ -95,23 +96,23 @@ TEST_P(DrawGlyphPen, MovesThePenAndDrawsWhereTheRulesSay) {
 constexpr auto rm = GlyphSet::record_manager;
 constexpr auto cv = GlyphSet::converter;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DrawGlyphPen,
-    ::testing::Values(
-        // spacing, empty and missing glyphs leave the pen alone
-        PenCase{'A', ' ', rm, true, 0, 0, 0}, PenCase{0xC8, 'A', rm, true, 0, 0, 0},
-        PenCase{32, 'A', rm, false, 0, 0, 0}, PenCase{127, 'A', rm, false, 0, 0, 0},
-        PenCase{96, 'A', rm, false, 0, 0, 0}, PenCase{149, 'A', rm, false, 0, 0, 0},
-        PenCase{149, 'A', cv, true, 0, 0, 0}, PenCase{207, 'A', rm, true, 0, 0, 0},
-        // marks draw over the cell before and keep the pen there, whatever came before
-        PenCase{92, 'A', rm, true, -8, 0, -8}, PenCase{215, ' ', rm, true, -8, 0, -8},
-        PenCase{217, 207, rm, true, -8, 0, -8}, PenCase{223, 217, rm, true, -8, 0, -8},
-        // lifted marks: 5 rows up after 217..222, a cell further left as well after 207
-        PenCase{224, 'A', rm, true, -8, 0, -8}, PenCase{224, 207, rm, true, -16, -5, -8},
-        PenCase{235, 207, cv, true, -16, -5, -8}, PenCase{224, 217, rm, true, -8, -5, -8},
-        PenCase{228, 222, rm, true, -8, -5, -8}, PenCase{205, 218, rm, true, -8, -5, -8},
-        PenCase{222, 221, rm, true, -8, -5, -8}, PenCase{224, 223, rm, true, -8, 0, -8},
-        PenCase{224, 216, rm, true, -8, 0, -8}, PenCase{224, 224, rm, true, -8, 0, -8}));
+INSTANTIATE_TEST_SUITE_P(Cases, DrawGlyphPen,
+                         ::testing::Values(
+                             // spacing, empty and missing glyphs leave the pen alone
+                             PenCase{'A', ' ', rm, true, 0, 0, 0}, PenCase{0xC8, 'A', rm, true, 0, 0, 0},
+                             PenCase{32, 'A', rm, false, 0, 0, 0}, PenCase{127, 'A', rm, false, 0, 0, 0},
+                             PenCase{96, 'A', rm, false, 0, 0, 0}, PenCase{149, 'A', rm, false, 0, 0, 0},
+                             PenCase{149, 'A', cv, true, 0, 0, 0}, PenCase{207, 'A', rm, true, 0, 0, 0},
+                             // marks draw over the cell before and keep the pen there, whatever came before
+                             PenCase{92, 'A', rm, true, -8, 0, -8}, PenCase{215, ' ', rm, true, -8, 0, -8},
+                             PenCase{217, 207, rm, true, -8, 0, -8}, PenCase{223, 217, rm, true, -8, 0, -8},
+                             // lifted marks: 5 rows up after 217..222, a cell further left as well after 207
+                             PenCase{224, 'A', rm, true, -8, 0, -8}, PenCase{224, 207, rm, true, -16, -5, -8},
+                             PenCase{235, 207, cv, true, -16, -5, -8},
+                             PenCase{224, 217, rm, true, -8, -5, -8}, PenCase{228, 222, rm, true, -8, -5, -8},
+                             PenCase{205, 218, rm, true, -8, -5, -8}, PenCase{222, 221, rm, true, -8, -5, -8},
+                             PenCase{224, 223, rm, true, -8, 0, -8}, PenCase{224, 216, rm, true, -8, 0, -8},
+                             PenCase{224, 224, rm, true, -8, 0, -8}));
 
 // --- draw_text, both programs -------------------------------------------
 
@@ -186,8 +187,11 @@ TEST_F(TextTest, OnlyTheFirst160CodesAreDrawn) {
 
 TEST_F(TextTest, UnderlinedCellsJoin) {
     screen::draw_text_converter(100, 50, codes({'A', 19, 'B', 'C', 19, 'D'}));
-    EXPECT_EQ(lit(fb()), picture(cv, {{'A', 100, 50}, {'B', 108, 50}, {'C', 116, 50}, {'D', 124, 50}, {92, 108, 50},
-                                      {92, 116, 50}}));
+    EXPECT_EQ(
+        lit(fb()),
+        picture(
+            cv,
+            {{'A', 100, 50}, {'B', 108, 50}, {'C', 116, 50}, {'D', 124, 50}, {92, 108, 50}, {92, 116, 50}}));
     Pixels row14;
     for (auto [x, y] : lit(fb()))
         if (y == 64) row14.insert({x, y});
@@ -241,25 +245,28 @@ TEST_P(ConverterLayout, GivesTheCodesThatAreDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConverterLayout,
-    ::testing::Values(
-        LayoutCase{"plain", "Enter", "Enter"},
-        LayoutCase{"207 moves ahead of 224..227", codes({'A', 224, 207, 227, 207, 228, 207}),
-                   codes({'A', 207, 224, 207, 227, 228, 207})},
-        LayoutCase{"a vowel moves behind several 207s", codes({225, 207, 207, 'B'}), codes({207, 207, 225, 'B'})},
-        LayoutCase{"only a directly following 207", codes({224, 225, 207}), codes({224, 207, 225})},
-        LayoutCase{"19 underlines the counted codes between", codes({'A', 19, 'B', 'C', 19, 'D'}),
-                   codes({'A', 'B', 92, 'C', 92, 'D'})},
-        LayoutCase{"an unclosed 19 underlines to the end", codes({19, 'A', 'B'}), codes({'A', 92, 'B', 92})},
-        LayoutCase{"marks and Alt codes are not underlined", codes({19, 'A', 217, 128, 160, 205, 19, 'B'}),
-                   codes({'A', 92, 217, 128, 160, 92, 205, 92, 'B'})},
-        LayoutCase{"underlining 100 codes is cut at 160", codes({19}) + std::string(100, 'A'),
-                   [] {
-                       std::string s;
-                       for (int i = 0; i < 80; ++i) s += codes({'A', 92});
-                       return s;
-                   }()},
-        LayoutCase{"only the first 160 codes are read", std::string(159, 'A') + codes({19, 'B'}),
-                   std::string(159, 'A')}));
+    ::testing::Values(LayoutCase{"plain", "Enter", "Enter"},
+                      LayoutCase{"207 moves ahead of 224..227", codes({'A', 224, 207, 227, 207, 228, 207}),
+                                 codes({'A', 207, 224, 207, 227, 228, 207})},
+                      LayoutCase{"a vowel moves behind several 207s", codes({225, 207, 207, 'B'}),
+                                 codes({207, 207, 225, 'B'})},
+                      LayoutCase{"only a directly following 207", codes({224, 225, 207}),
+                                 codes({224, 207, 225})},
+                      LayoutCase{"19 underlines the counted codes between",
+                                 codes({'A', 19, 'B', 'C', 19, 'D'}), codes({'A', 'B', 92, 'C', 92, 'D'})},
+                      LayoutCase{"an unclosed 19 underlines to the end", codes({19, 'A', 'B'}),
+                                 codes({'A', 92, 'B', 92})},
+                      LayoutCase{"marks and Alt codes are not underlined",
+                                 codes({19, 'A', 217, 128, 160, 205, 19, 'B'}),
+                                 codes({'A', 92, 217, 128, 160, 92, 205, 92, 'B'})},
+                      LayoutCase{"underlining 100 codes is cut at 160", codes({19}) + std::string(100, 'A'),
+                                 [] {
+                                     std::string s;
+                                     for (int i = 0; i < 80; ++i) s += codes({'A', 92});
+                                     return s;
+                                 }()},
+                      LayoutCase{"only the first 160 codes are read",
+                                 std::string(159, 'A') + codes({19, 'B'}), std::string(159, 'A')}));
 
 // --- centring ------------------------------------------------------------
 
@@ -284,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CentreCase{"a mark after a letter", codes({'A', 217}), 316},
                       CentreCase{"160 and 205 count", codes({160, 205}), 312},
                       CentreCase{"214 counts, 215 up do not", codes({214, 215, 228, 235, 255}), 316},
-                      CentreCase{"Alt codes, 92, 96 and controls do not", codes({128, 151, 92, 96, 19, 0}), 320},
+                      CentreCase{"Alt codes, 92, 96 and controls do not", codes({128, 151, 92, 96, 19, 0}),
+                                 320},
                       CentreCase{"only the first 160 codes", std::string(170, 'A'), -320}));
 
 TEST(CentreXForLength, IsHalfOfWhatIsLeftOfTheScreen) {
