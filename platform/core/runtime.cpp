@@ -313,9 +313,10 @@ struct Runtime final : EventSink {
     }
 
     std::uint8_t printer_status() {
+        const bool flushed = flush_printer();
         if (printer_override) return *printer_override;
         if (printer_fd < 0) return status_offline;
-        if (!flush_printer()) return status_offline | status_time_out;
+        if (!flushed) return status_offline | status_time_out;
         if (!printer_is_device) return status_ready;
         int lines = 0;
         if (::ioctl(printer_fd, LPGETSTATUS, &lines) != 0)

@@ -309,7 +309,8 @@ TEST_F(Runtime, PrinterFileIsReadyAndTakesEveryByteAppended) {
     start("", setup);
     EXPECT_EQ(printer_service(2, 0, 0), 0x90);
     for (int byte : {0x1B, 0x2A, 0x00, 0x0A, 0xFF, 0x0D}) EXPECT_EQ(printer_service(0, 0, byte), 0x90);
-    // Written at once, not held back.
+    // Held back no longer than the program's next wait.
+    EXPECT_FALSE(key_waiting());
     EXPECT_EQ(slurp(file), std::string("old\x1b\x2a\x00\x0a\xff\x0d", 9));
     EXPECT_EQ(printer_service(1, 0, 0), 0x90);
     EXPECT_EQ(printer_service(2, 1, 0) & 0x08, 0x08);  // no second port
@@ -321,6 +322,7 @@ TEST_F(Runtime, PrinterFileIsCreatedWhenMissing) {
     start("", setup);
     EXPECT_TRUE(fs::exists(dir_ / "new.prn"));
     EXPECT_EQ(printer_service(0, 0, 'A'), 0x90);
+    delay_ms(1);
     EXPECT_EQ(slurp(dir_ / "new.prn"), "A");
 }
 
