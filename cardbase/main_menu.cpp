@@ -67,9 +67,11 @@ void show_menu_hint(int item) {
 
 DateTexts format_date(int year, int month, int day, int weekday) {
     DateTexts out;
-    out.date = std::to_string(day) + " ";
+    out.date = std::to_string(day);
+    out.date += ' ';
     if (month >= 1 && month <= 12) out.date += t::month_names[month - 1];
-    out.date += " " + std::to_string(year + 543);
+    out.date += ' ';
+    out.date += std::to_string(year + 543);
     if (weekday >= 0 && weekday <= 6) out.weekday = t::weekday_names[weekday];
     return out;
 }

@@ -1,5 +1,7 @@
 #include "common/screen/printer.h"
 
+#include <vector>
+
 #include "platform/core/runtime.h"
 
 namespace screen {
@@ -19,11 +21,17 @@ void printer_send(std::string_view bytes) {
 
 namespace {
 
-std::uint8_t column_byte(const plat::Framebuffer& s, int x, int band) {
-    std::uint8_t b = 0;
-    for (int r = 0; r < 8; ++r)
-        if (s.get_pixel(x, band * 8 + r) != 0) b |= static_cast<std::uint8_t>(0x80 >> r);
-    return b;
+// The column bytes of a band: bit 7 for its top row, bit 0 for its bottom row.
+std::vector<std::uint8_t> band_columns(const plat::Framebuffer& s, int band) {
+    const int width = s.max_x() + 1;
+    std::vector<std::uint8_t> columns(width, 0), row(width);
+    for (int r = 0; r < 8; ++r) {
+        s.read_row(band * 8 + r, width, row.data());
+        const auto bit = static_cast<std::uint8_t>(0x80 >> r);
+        for (int x = 0; x < width; ++x)
+            if (row[x] != 0) columns[x] |= bit;
+    }
+    return columns;
 }
 
 // Each pixel row becomes two needles: the four upper rows of a band fill the
@@ -36,15 +44,16 @@ std::uint8_t needles(std::uint8_t nibble) {
 }
 
 void print_band(const plat::Framebuffer& s, int band) {
+    const std::vector<std::uint8_t> columns = band_columns(s, band);
     int k = s.max_x();
-    while (k > 0 && column_byte(s, k, band) == 0) --k;
+    while (k > 0 && columns[k] == 0) --k;
     if (k > 0) {
         const int n = k + 1;
         const char head[] = {0x1B, 0x33, 0x10, 0x1B, 0x2A, 0x26, static_cast<char>(n % 256),
                              static_cast<char>(n / 256)};
         printer_send(std::string_view(head, sizeof head));
         for (int j = 0; j <= k; ++j) {
-            const std::uint8_t c = column_byte(s, j, band);
+            const std::uint8_t c = columns[j];
             printer_send_byte(needles(c >> 4));
             printer_send_byte(needles(c & 0x0F));
             printer_send_byte(0);

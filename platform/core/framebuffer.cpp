@@ -97,6 +97,16 @@ int Framebuffer::get_pixel(int x, int y) const {
     return pages_[active_][static_cast<std::size_t>(ay) * width_ + static_cast<std::size_t>(ax)];
 }
 
+void Framebuffer::read_row(int y, int count, std::uint8_t* out) const {
+    std::fill_n(out, std::max(count, 0), std::uint8_t{0});
+    const i64 ay = i64{y} + vp_y1_;
+    if (ay < clip_y1_ || ay > clip_y2_) return;
+    const i64 first = std::max<i64>(vp_x1_, clip_x1_);
+    const i64 last = std::min<i64>(i64{count} - 1 + vp_x1_, clip_x2_);
+    const std::uint8_t* row = pages_[active_].data() + static_cast<std::size_t>(ay) * width_;
+    for (i64 ax = first; ax <= last; ++ax) out[ax - vp_x1_] = row[ax];
+}
+
 void Framebuffer::hline_abs(i64 ax1, i64 ax2, i64 ay, int colour) {
     if (ax1 > ax2) std::swap(ax1, ax2);
     if (ay < clip_y1_ || ay > clip_y2_) return;

@@ -56,6 +56,8 @@ public:
     // Of the active page; 0 where nothing could be drawn (outside the screen,
     // or outside the viewport with clip on).
     int get_pixel(int x, int y) const;
+    // get_pixel for x = 0 .. count-1 of row y, in one call.
+    void read_row(int y, int count, std::uint8_t* out) const;
     void line(int x1, int y1, int x2, int y2);
     void rectangle(int x1, int y1, int x2, int y2);
     void bar(int x1, int y1, int x2, int y2);

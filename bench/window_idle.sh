@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# What a program costs while it waits in its menu in a window: it runs on a
+# private Xvfb server, is left alone for a while, and the processor time it
+# used (utime + stime from /proc/PID/stat) is set against the time that
+# passed. `sleep` measured the same way is the baseline. Target: under 2 %
+# of one core.
+#
+#   bench/window_idle.sh [BUILD_DIR] [SECONDS] [probe]
+#
+# Runs cardbase2 when it is built, else (or when asked with "probe") the
+# window probe of the tests, polling for keys as a screen with a clock does.
+# Measure a build without sanitizers for figures that mean something.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:-$here/../build}")
+seconds=${2:-5}
+settle=2
+
+args=()
+if [ "${3:-}" != probe ] && [ -x "$build/cardbase/cardbase2" ]; then
+    program=$build/cardbase/cardbase2
+elif [ -x "$build/tests/window/window_probe" ]; then
+    program=$build/tests/window/window_probe
+    args=(poll)
+else
+    echo "neither cardbase2 nor window_probe in $build" >&2
+    exit 2
+fi
+for tool in Xvfb xdotool xwininfo; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 2; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/window_idle.XXXXXX")
+. "$here/../tests/window/xvfb_session.sh"
+baseline_pid=
+finish() {
+    [ -n "$baseline_pid" ] && kill "$baseline_pid" 2>/dev/null && wait "$baseline_pid" 2>/dev/null
+    stop_all
+    rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 1' INT TERM
+
+ticks_per_second=$(getconf CLK_TCK)
+
+# cpu_ticks PID: utime + stime of the process so far. The command name in
+# field 2 may hold blanks, so fields are counted after its closing bracket.
+cpu_ticks() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    set -- $stat
+    echo $((${12} + ${13}))
+}
+
+now() { date +%s.%N; }
+
+# measure PID: prints the share of one core, in percent, used by PID over
+# $seconds seconds from now.
+measure() {
+    local t0 c0 t1 c1
+    t0=$(now)
+    c0=$(cpu_ticks "$1") || return 1
+    sleep "$seconds"
+    t1=$(now)
+    c1=$(cpu_ticks "$1") || return 1
+    awk -v c="$((c1 - c0))" -v hz="$ticks_per_second" -v t0="$t0" -v t1="$t1" \
+        'BEGIN { printf "%.2f %.2f\n", 100 * c / hz / (t1 - t0), t1 - t0 }'
+}
+
+start_xvfb || exit 1
+mkdir -p "$work/run"
+data=$build/data
+for f in "$data"/*.FIG "$data"/*.VGA "$data"/*.DAT; do
+    [ -f "$f" ] && cp "$f" "$work/run/"
+done
+
+launch "$work/run" "$program" "${args[@]}"
+if ! find_window; then
+    echo "no window appeared; the program said:" >&2
+    cat "$work/run/stderr" >&2
+    exit 1
+fi
+# Past the start-up, and past the second in which a polling wait still
+# rests only briefly.
+sleep "$settle"
+read -r program_pct elapsed < <(measure "$app_pid") || { echo "the program ended early" >&2; exit 1; }
+
+sleep $((seconds + 2)) &
+baseline_pid=$!
+read -r baseline_pct baseline_elapsed < <(measure "$baseline_pid")
+kill "$baseline_pid" 2>/dev/null
+wait "$baseline_pid" 2>/dev/null
+baseline_pid=
+
+name=${program##*/}
+printf '%-28s %6.2f %% of one core over %.1f s\n' "$name, waiting in a window" "$program_pct" "$elapsed"
+printf '%-28s %6.2f %% of one core over %.1f s\n' "baseline: sleep" "$baseline_pct" "$baseline_elapsed"
+awk -v p="$program_pct" -v b="$baseline_pct" 'BEGIN {
+    if (b > 0) printf "ratio to the baseline:        %.1f\n", p / b
+    else printf "ratio to the baseline:        - (the baseline used no measurable time)\n"
+    printf "target under 2 %%:             %s\n", p < 2 ? "met" : "MISSED"
+}'
