@@ -146,6 +146,13 @@ TEST_F(Scenario, BadOptionsAndScriptsEndWith253) {
     EXPECT_FALSE(exists("GENERAL2.DTA")) << "nothing may change when the platform cannot start";
 }
 
+TEST_F(Scenario, TheCommandLineNumberIsTakenWhateverItHolds) {
+    for (const char* arg : {"3", "abc", "9", "-2"}) {
+        const Result r = run(2, "leave_at_once", {arg});
+        EXPECT_EQ(r.exit_code, 0) << arg << ": " << r.err;
+    }
+}
+
 TEST_F(Scenario, AScriptThatRunsOutEndsWith254) {
     const Result r = run_keys(2, "Right");
     EXPECT_EQ(r.exit_code, 254);
