@@ -1,5 +1,6 @@
 #include "cardbase/list_records.h"
 
+#include "cardbase/enter_key.h"
 #include "cardbase/record_form.h"
 #include "cardbase/state.h"
 #include "cardbase/texts.h"
@@ -51,14 +52,7 @@ void closing_panel() {
     panel(190, 185, 450, 290, 8, 7, 0, 5);
     set_ink(14);
     draw_text(centre_x(t::listing_end), 210, t::listing_end);
-    button(230, 236, 280, 260, 7, 15, 8);
-    set_ink(5);
-    outline(230, 236, 280, 260);
-    ink_black();
-    draw_text(235, 240, t::enter_key);
-    set_ink(15);
-    draw_text(283, 240, t::back_to_menu);
-    read_until({keys::enter});
+    enter_key_notice(230, 236, 5, 15, t::back_to_menu);
 }
 
 }  // namespace

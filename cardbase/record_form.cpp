@@ -1,5 +1,6 @@
 #include "cardbase/record_form.h"
 
+#include "cardbase/enter_key.h"
 #include "cardbase/state.h"
 #include "cardbase/texts.h"
 #include "common/dialogs/dialogs.h"
@@ -162,14 +163,7 @@ void no_records_notice() {
     panel(180, 120, 460, 225, 8, 7, 0, 2);
     set_ink(1);
     draw_text(centre_x_for_length(t::no_records.cells), 145, t::no_records);
-    button(230, 171, 280, 195, 7, 15, 8);
-    set_ink(2);
-    outline(230, 171, 280, 195);
-    ink_black();
-    draw_text(235, 175, t::enter_key);
-    set_ink(6);
-    draw_text(283, 175, t::back_to_menu);
-    read_until({keys::enter});
+    enter_key_notice(230, 171, 2, 6, t::back_to_menu);
 }
 
 }  // namespace cardbase

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cardbase/add_records.h"
+#include "cardbase/enter_key.h"
 #include "cardbase/list_records.h"
 #include "cardbase/logo.h"
 #include "cardbase/main_menu.h"
@@ -92,15 +93,11 @@ void logo_failure_screen() {
     set_ink(14);
     draw_text(centre_x(t::logo_failed), 110, t::logo_failed);
     draw_text(centre_x(t::logo_failed_file), 135, t::logo_failed_file);
-    if (mono_display) {
-        key_box(t::enter_key.cells, 245, 170, 295, 190, t::enter_key.text.data());
-    } else {
-        button(245, 171, 295, 195, 7, 15, 8);
-        set_ink(6);
-        outline(245, 171, 295, 195);
-        ink_black();
-        draw_text(250, 175, t::enter_key);
+    if (!mono_display) {
+        enter_key_notice(245, 171, 6, 10, t::logo_failed_enter);
+        return;
     }
+    key_box(t::enter_key.cells, 245, 170, 295, 190, t::enter_key.text.data());
     set_ink(10);
     draw_text(298, 175, t::logo_failed_enter);
     read_until({keys::enter});
