@@ -303,3 +303,42 @@ TEST_F(Cards, ACardThatDoesNotFitOnTheDiskLeavesBothFilesAsTheyWere) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST_F(Cards, AnIndexShorterThanItsCardsIsCompletedBeforeAdding) {
+    make_pair(2, {"AA1AA", "BB2BB"});
+    auto idx = bytes("GENERAL2.IDX");
+    idx.resize(E2);  // the second entry is missing
+    write("GENERAL2.IDX", idx);
+    const Result r = run(2, "add_one_card_2");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto index = bytes("GENERAL2.IDX");
+    ASSERT_EQ(index.size(), 3 * E2);
+    EXPECT_EQ(field(index, E2), "BB2BB") << "made from the card";
+    EXPECT_EQ(field(index, 2 * E2), "DL1ABC") << "the new card's entry beside it";
+}
+
+TEST_F(Cards, ALengthByteAboveItsCapacityIsCutWhenShown) {
+    make_pair(2, {"AA1AA"});
+    auto dta = bytes("GENERAL2.DTA");
+    dta[0] = 255;  // key1 holds 35 bytes at most
+    for (int i = 1; i < 36; ++i) dta[i] = 'W';
+    write("GENERAL2.DTA", dta);
+    const Result r = run(2, "list_one_card");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const auto first = screenshot("first.png");
+    // 35 cells of W from x 110, and nothing of the next field's bytes after them.
+    auto lit = [&](int cell) {
+        int n = 0;
+        for (int x = 110 + 8 * cell; x < 118 + 8 * cell; ++x)
+            for (int y = 45; y < 60; ++y) n += first.at(x, y) != 0x0000AAu;
+        return n;
+    };
+    EXPECT_GT(lit(34), 0);
+    for (int cell = 35; cell < 60; ++cell) EXPECT_EQ(lit(cell), 0) << cell;
+}
+
+}  // namespace
+}  // namespace e2e
