@@ -5,10 +5,11 @@
 # passed. `sleep` measured the same way is the baseline. Target: under 2 %
 # of one core.
 #
-#   bench/window_idle.sh [BUILD_DIR] [SECONDS] [probe]
+#   bench/window_idle.sh [BUILD_DIR | PROGRAM] [SECONDS] [probe]
 #
-# Runs cardbase2 when it is built, else (or when asked with "probe") the
-# window probe of the tests, polling for keys as a screen with a clock does.
+# Runs the PROGRAM given, or cardbase2 of BUILD_DIR when it is built, else
+# (or when asked with "probe") the window probe of the tests, polling for
+# keys as a screen with a clock does.
 # Measure a build without sanitizers for figures that mean something.
 set -u
 
@@ -18,7 +19,10 @@ seconds=${2:-5}
 settle=2
 
 args=()
-if [ "${3:-}" != probe ] && [ -x "$build/cardbase/cardbase2" ]; then
+if [ -f "$build" ] && [ -x "$build" ]; then
+    program=$build
+    build=$(dirname "$(dirname "$program")")
+elif [ "${3:-}" != probe ] && [ -x "$build/cardbase/cardbase2" ]; then
     program=$build/cardbase/cardbase2
 elif [ -x "$build/tests/window/window_probe" ]; then
     program=$build/tests/window/window_probe
@@ -27,7 +31,7 @@ else
     echo "neither cardbase2 nor window_probe in $build" >&2
     exit 2
 fi
-for tool in Xvfb xdotool xwininfo; do
+for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 2; }
 done
 

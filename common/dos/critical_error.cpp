@@ -52,8 +52,10 @@ char ask_retry_abort() {
     screen::panel(165, 80, 475, 240, 7, 15, 0, 6);
     if (critical_error.disk_error) {
         screen::set_ink(15);
-        std::string line(t::drive_line.text);
-        line += static_cast<char>('A' + critical_error.drive);
+        std::string line;
+        line.reserve(t::drive_line.text.size() + 1);
+        line.append(t::drive_line.text);
+        line.push_back(static_cast<char>('A' + critical_error.drive));
         screen::draw_text(screen::centre_x_for_length(20), 100, line);
         screen::set_ink(11);
         const auto& e = error_line(critical_error.error_code);

@@ -2,110 +2,117 @@
 
 namespace plat::sdl {
 
+namespace {
+
+struct HostKey {
+    SDL_Scancode code;
+    PcKey key;
+};
+
+// Row by row as on the keyboard.
+constexpr HostKey host_keys[] = {
+    {SDL_SCANCODE_ESCAPE, PcKey::esc},
+    {SDL_SCANCODE_F1, PcKey::f1},
+    {SDL_SCANCODE_F2, PcKey::f2},
+    {SDL_SCANCODE_F3, PcKey::f3},
+    {SDL_SCANCODE_F4, PcKey::f4},
+    {SDL_SCANCODE_F5, PcKey::f5},
+    {SDL_SCANCODE_F6, PcKey::f6},
+    {SDL_SCANCODE_F7, PcKey::f7},
+    {SDL_SCANCODE_F8, PcKey::f8},
+    {SDL_SCANCODE_F9, PcKey::f9},
+    {SDL_SCANCODE_F10, PcKey::f10},
+    {SDL_SCANCODE_F11, PcKey::f11},
+    {SDL_SCANCODE_F12, PcKey::f12},
+    {SDL_SCANCODE_GRAVE, PcKey::backquote},
+    {SDL_SCANCODE_1, PcKey::digit1},
+    {SDL_SCANCODE_2, PcKey::digit2},
+    {SDL_SCANCODE_3, PcKey::digit3},
+    {SDL_SCANCODE_4, PcKey::digit4},
+    {SDL_SCANCODE_5, PcKey::digit5},
+    {SDL_SCANCODE_6, PcKey::digit6},
+    {SDL_SCANCODE_7, PcKey::digit7},
+    {SDL_SCANCODE_8, PcKey::digit8},
+    {SDL_SCANCODE_9, PcKey::digit9},
+    {SDL_SCANCODE_0, PcKey::digit0},
+    {SDL_SCANCODE_MINUS, PcKey::minus},
+    {SDL_SCANCODE_EQUALS, PcKey::equals},
+    {SDL_SCANCODE_BACKSPACE, PcKey::backspace},
+    {SDL_SCANCODE_TAB, PcKey::tab},
+    {SDL_SCANCODE_Q, PcKey::q},
+    {SDL_SCANCODE_W, PcKey::w},
+    {SDL_SCANCODE_E, PcKey::e},
+    {SDL_SCANCODE_R, PcKey::r},
+    {SDL_SCANCODE_T, PcKey::t},
+    {SDL_SCANCODE_Y, PcKey::y},
+    {SDL_SCANCODE_U, PcKey::u},
+    {SDL_SCANCODE_I, PcKey::i},
+    {SDL_SCANCODE_O, PcKey::o},
+    {SDL_SCANCODE_P, PcKey::p},
+    {SDL_SCANCODE_LEFTBRACKET, PcKey::left_bracket},
+    {SDL_SCANCODE_RIGHTBRACKET, PcKey::right_bracket},
+    {SDL_SCANCODE_BACKSLASH, PcKey::backslash},
+    // The ISO key beside Enter sits where the US backslash key is.
+    {SDL_SCANCODE_NONUSHASH, PcKey::backslash},
+    {SDL_SCANCODE_A, PcKey::a},
+    {SDL_SCANCODE_S, PcKey::s},
+    {SDL_SCANCODE_D, PcKey::d},
+    {SDL_SCANCODE_F, PcKey::f},
+    {SDL_SCANCODE_G, PcKey::g},
+    {SDL_SCANCODE_H, PcKey::h},
+    {SDL_SCANCODE_J, PcKey::j},
+    {SDL_SCANCODE_K, PcKey::k},
+    {SDL_SCANCODE_L, PcKey::l},
+    {SDL_SCANCODE_SEMICOLON, PcKey::semicolon},
+    {SDL_SCANCODE_APOSTROPHE, PcKey::apostrophe},
+    {SDL_SCANCODE_RETURN, PcKey::enter},
+    {SDL_SCANCODE_Z, PcKey::z},
+    {SDL_SCANCODE_X, PcKey::x},
+    {SDL_SCANCODE_C, PcKey::c},
+    {SDL_SCANCODE_V, PcKey::v},
+    {SDL_SCANCODE_B, PcKey::b},
+    {SDL_SCANCODE_N, PcKey::n},
+    {SDL_SCANCODE_M, PcKey::m},
+    {SDL_SCANCODE_COMMA, PcKey::comma},
+    {SDL_SCANCODE_PERIOD, PcKey::period},
+    {SDL_SCANCODE_SLASH, PcKey::slash},
+    {SDL_SCANCODE_SPACE, PcKey::space},
+    // The cursor block, then the keypad.
+    {SDL_SCANCODE_INSERT, PcKey::insert},
+    {SDL_SCANCODE_DELETE, PcKey::del},
+    {SDL_SCANCODE_HOME, PcKey::home},
+    {SDL_SCANCODE_END, PcKey::end},
+    {SDL_SCANCODE_PAGEUP, PcKey::page_up},
+    {SDL_SCANCODE_PAGEDOWN, PcKey::page_down},
+    {SDL_SCANCODE_UP, PcKey::up},
+    {SDL_SCANCODE_DOWN, PcKey::down},
+    {SDL_SCANCODE_LEFT, PcKey::left},
+    {SDL_SCANCODE_RIGHT, PcKey::right},
+    {SDL_SCANCODE_KP_0, PcKey::kp_0},
+    {SDL_SCANCODE_KP_1, PcKey::kp_1},
+    {SDL_SCANCODE_KP_2, PcKey::kp_2},
+    {SDL_SCANCODE_KP_3, PcKey::kp_3},
+    {SDL_SCANCODE_KP_4, PcKey::kp_4},
+    {SDL_SCANCODE_KP_5, PcKey::kp_5},
+    {SDL_SCANCODE_KP_6, PcKey::kp_6},
+    {SDL_SCANCODE_KP_7, PcKey::kp_7},
+    {SDL_SCANCODE_KP_8, PcKey::kp_8},
+    {SDL_SCANCODE_KP_9, PcKey::kp_9},
+    {SDL_SCANCODE_KP_PERIOD, PcKey::kp_period},
+    {SDL_SCANCODE_KP_ENTER, PcKey::kp_enter},
+    {SDL_SCANCODE_KP_PLUS, PcKey::kp_plus},
+    {SDL_SCANCODE_KP_MINUS, PcKey::kp_minus},
+    {SDL_SCANCODE_KP_MULTIPLY, PcKey::kp_multiply},
+    {SDL_SCANCODE_KP_DIVIDE, PcKey::kp_divide},
+};
+
+}  // namespace
+
 std::optional<PcKey> pc_key_for_scancode(SDL_Scancode code) {
-    // Letters and digits are contiguous in both numberings, but the PC rows
-    // are not in alphabetical order, so letters go through this table too.
-    switch (code) {
-        case SDL_SCANCODE_ESCAPE: return PcKey::esc;
-        case SDL_SCANCODE_F1: return PcKey::f1;
-        case SDL_SCANCODE_F2: return PcKey::f2;
-        case SDL_SCANCODE_F3: return PcKey::f3;
-        case SDL_SCANCODE_F4: return PcKey::f4;
-        case SDL_SCANCODE_F5: return PcKey::f5;
-        case SDL_SCANCODE_F6: return PcKey::f6;
-        case SDL_SCANCODE_F7: return PcKey::f7;
-        case SDL_SCANCODE_F8: return PcKey::f8;
-        case SDL_SCANCODE_F9: return PcKey::f9;
-        case SDL_SCANCODE_F10: return PcKey::f10;
-        case SDL_SCANCODE_F11: return PcKey::f11;
-        case SDL_SCANCODE_F12: return PcKey::f12;
-
-        case SDL_SCANCODE_GRAVE: return PcKey::backquote;
-        case SDL_SCANCODE_1: return PcKey::digit1;
-        case SDL_SCANCODE_2: return PcKey::digit2;
-        case SDL_SCANCODE_3: return PcKey::digit3;
-        case SDL_SCANCODE_4: return PcKey::digit4;
-        case SDL_SCANCODE_5: return PcKey::digit5;
-        case SDL_SCANCODE_6: return PcKey::digit6;
-        case SDL_SCANCODE_7: return PcKey::digit7;
-        case SDL_SCANCODE_8: return PcKey::digit8;
-        case SDL_SCANCODE_9: return PcKey::digit9;
-        case SDL_SCANCODE_0: return PcKey::digit0;
-        case SDL_SCANCODE_MINUS: return PcKey::minus;
-        case SDL_SCANCODE_EQUALS: return PcKey::equals;
-        case SDL_SCANCODE_BACKSPACE: return PcKey::backspace;
-
-        case SDL_SCANCODE_TAB: return PcKey::tab;
-        case SDL_SCANCODE_Q: return PcKey::q;
-        case SDL_SCANCODE_W: return PcKey::w;
-        case SDL_SCANCODE_E: return PcKey::e;
-        case SDL_SCANCODE_R: return PcKey::r;
-        case SDL_SCANCODE_T: return PcKey::t;
-        case SDL_SCANCODE_Y: return PcKey::y;
-        case SDL_SCANCODE_U: return PcKey::u;
-        case SDL_SCANCODE_I: return PcKey::i;
-        case SDL_SCANCODE_O: return PcKey::o;
-        case SDL_SCANCODE_P: return PcKey::p;
-        case SDL_SCANCODE_LEFTBRACKET: return PcKey::left_bracket;
-        case SDL_SCANCODE_RIGHTBRACKET: return PcKey::right_bracket;
-        case SDL_SCANCODE_BACKSLASH: return PcKey::backslash;
-        // The ISO key beside Enter sits where the US backslash key is.
-        case SDL_SCANCODE_NONUSHASH: return PcKey::backslash;
-
-        case SDL_SCANCODE_A: return PcKey::a;
-        case SDL_SCANCODE_S: return PcKey::s;
-        case SDL_SCANCODE_D: return PcKey::d;
-        case SDL_SCANCODE_F: return PcKey::f;
-        case SDL_SCANCODE_G: return PcKey::g;
-        case SDL_SCANCODE_H: return PcKey::h;
-        case SDL_SCANCODE_J: return PcKey::j;
-        case SDL_SCANCODE_K: return PcKey::k;
-        case SDL_SCANCODE_L: return PcKey::l;
-        case SDL_SCANCODE_SEMICOLON: return PcKey::semicolon;
-        case SDL_SCANCODE_APOSTROPHE: return PcKey::apostrophe;
-        case SDL_SCANCODE_RETURN: return PcKey::enter;
-
-        case SDL_SCANCODE_Z: return PcKey::z;
-        case SDL_SCANCODE_X: return PcKey::x;
-        case SDL_SCANCODE_C: return PcKey::c;
-        case SDL_SCANCODE_V: return PcKey::v;
-        case SDL_SCANCODE_B: return PcKey::b;
-        case SDL_SCANCODE_N: return PcKey::n;
-        case SDL_SCANCODE_M: return PcKey::m;
-        case SDL_SCANCODE_COMMA: return PcKey::comma;
-        case SDL_SCANCODE_PERIOD: return PcKey::period;
-        case SDL_SCANCODE_SLASH: return PcKey::slash;
-        case SDL_SCANCODE_SPACE: return PcKey::space;
-
-        case SDL_SCANCODE_INSERT: return PcKey::insert;
-        case SDL_SCANCODE_DELETE: return PcKey::del;
-        case SDL_SCANCODE_HOME: return PcKey::home;
-        case SDL_SCANCODE_END: return PcKey::end;
-        case SDL_SCANCODE_PAGEUP: return PcKey::page_up;
-        case SDL_SCANCODE_PAGEDOWN: return PcKey::page_down;
-        case SDL_SCANCODE_UP: return PcKey::up;
-        case SDL_SCANCODE_DOWN: return PcKey::down;
-        case SDL_SCANCODE_LEFT: return PcKey::left;
-        case SDL_SCANCODE_RIGHT: return PcKey::right;
-
-        case SDL_SCANCODE_KP_0: return PcKey::kp_0;
-        case SDL_SCANCODE_KP_1: return PcKey::kp_1;
-        case SDL_SCANCODE_KP_2: return PcKey::kp_2;
-        case SDL_SCANCODE_KP_3: return PcKey::kp_3;
-        case SDL_SCANCODE_KP_4: return PcKey::kp_4;
-        case SDL_SCANCODE_KP_5: return PcKey::kp_5;
-        case SDL_SCANCODE_KP_6: return PcKey::kp_6;
-        case SDL_SCANCODE_KP_7: return PcKey::kp_7;
-        case SDL_SCANCODE_KP_8: return PcKey::kp_8;
-        case SDL_SCANCODE_KP_9: return PcKey::kp_9;
-        case SDL_SCANCODE_KP_PERIOD: return PcKey::kp_period;
-        case SDL_SCANCODE_KP_ENTER: return PcKey::kp_enter;
-        case SDL_SCANCODE_KP_PLUS: return PcKey::kp_plus;
-        case SDL_SCANCODE_KP_MINUS: return PcKey::kp_minus;
-        case SDL_SCANCODE_KP_MULTIPLY: return PcKey::kp_multiply;
-        case SDL_SCANCODE_KP_DIVIDE: return PcKey::kp_divide;
-        default: return std::nullopt;
+    for (const HostKey& k : host_keys) {
+        if (k.code == code) return k.key;
     }
+    return std::nullopt;
 }
 
 Modifiers modifiers_from(Uint16 sdl_mod) {

@@ -29,12 +29,12 @@ public:
 private:
     int sample_rate_;
     float amplitude_;
-    int hz_ = 0;          // the frequency being played, 0 when silent
+    int hz_ = 0;           // the frequency being played, 0 when silent
     bool fading_ = false;  // quiet was asked; fading the last tone away
     // Position in the cycle in 1/sample_rate parts of a cycle, advanced by
     // hz_ each sample: exact, so cycles never drift by a sample.
     long long phase_ = 0;
-    float gain_ = 0;       // envelope, 0..1
+    float gain_ = 0;  // envelope, 0..1
     float attack_step_;
     float fade_step_;
 };

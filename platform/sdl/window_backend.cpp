@@ -52,8 +52,7 @@ private:
 };
 
 // The speaker. The program's thread sets the wanted tone; SDL's audio thread
-// renders it. The device is paused while nothing sounds, so a silent
-// program costs no processor time for sound.
+// renders it, a buffer at a time.
 class Speaker {
 public:
     // Null when no sound device can be opened.
@@ -81,6 +80,7 @@ public:
             return nullptr;
         }
         speaker->wave_ = std::make_unique<sdl::SquareWave>(have.freq);
+        SDL_PauseAudioDevice(speaker->device_, 0);
         return speaker;
     }
 
@@ -93,20 +93,6 @@ public:
         wanted_hz_.store(hz);
         // A tone shorter than one audio buffer still sounds for a cycle.
         if (hz > 0) started_hz_.store(hz);
-        requests_.fetch_add(1);
-        if (paused_) {
-            SDL_PauseAudioDevice(device_, 0);
-            paused_ = false;
-        }
-    }
-
-    // Pauses the device once the audio thread has played out every request.
-    void rest_if_silent() {
-        if (paused_ || wanted_hz_.load() != 0) return;
-        if (served_.load() == requests_.load() && idle_.load()) {
-            SDL_PauseAudioDevice(device_, 1);
-            paused_ = true;
-        }
     }
 
 private:
@@ -114,27 +100,18 @@ private:
 
     static void callback(void* userdata, Uint8* stream, int len) {
         auto* self = static_cast<Speaker*>(userdata);
-        const std::uint32_t seen = self->requests_.load();
         int hz = self->wanted_hz_.load();
         const int started = self->started_hz_.exchange(0);
         if (hz == 0 && started != 0 && self->wave_->silent()) hz = started;
         auto* out = reinterpret_cast<float*>(stream);
         const std::size_t count = static_cast<std::size_t>(len) / sizeof(float);
         self->wave_->render(out, count, hz);
-        self->idle_.store(self->wave_->silent());
-        self->served_.store(seen);
     }
 
     SDL_AudioDeviceID device_ = 0;
     std::unique_ptr<sdl::SquareWave> wave_;
     std::atomic<int> wanted_hz_{0};
     std::atomic<int> started_hz_{0};
-    // Requests made by the program thread, and how many of them the audio
-    // thread had seen when it last rendered.
-    std::atomic<std::uint32_t> requests_{0};
-    std::atomic<std::uint32_t> served_{0};
-    std::atomic<bool> idle_{true};
-    bool paused_ = true;  // touched by the program thread only
 };
 
 class WindowBackend final : public Backend {
@@ -157,7 +134,7 @@ public:
         height_ = std::max(1, options.height);
         int w = 0, h = 0;
         picture_size(w, h);
-        const int scale = window_scale(w, h);
+        const int scale = window_scale(w, h, 0);
         window_ = SDL_CreateWindow(options.title ? options.title : "", SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, w * scale, h * scale, SDL_WINDOW_RESIZABLE);
         if (!window_) return fail(error, "window");
@@ -173,20 +150,22 @@ public:
         return true;
     }
 
-    void open_sound(bool mute) {
+    void open_sound(bool mute, const char* name) {
         if (mute) return;
         std::string why;
         speaker_ = Speaker::open(&why);
         if (!speaker_) {
             static std::atomic<bool> told{false};
-            if (!told.exchange(true)) std::fprintf(stderr, "no sound device (%s): running silent\n", why.c_str());
+            if (!told.exchange(true))
+                std::fprintf(stderr, "%s: no sound device (%s); running silent\n", name, why.c_str());
         }
     }
 
     bool virtual_time() const override { return false; }
 
     std::int64_t now_us() override {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_)
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                     start_)
             .count();
     }
 
@@ -234,6 +213,9 @@ public:
                     break;
                 case SDL_WINDOWEVENT:
                     switch (event.window.event) {
+                        case SDL_WINDOWEVENT_CLOSE:
+                            sink.close_requested();
+                            break;
                         case SDL_WINDOWEVENT_EXPOSED:
                         case SDL_WINDOWEVENT_SHOWN:
                         case SDL_WINDOWEVENT_RESTORED:
@@ -257,7 +239,6 @@ public:
                     break;
             }
         }
-        if (speaker_) speaker_->rest_if_silent();
     }
 
     void tone(int hz) override {
@@ -280,10 +261,10 @@ private:
         h = adapter_ == Adapter::hercules ? width_ * 3 / 4 : height_;
     }
 
-    int window_scale(int w, int h) const {
+    int window_scale(int w, int h, int display) const {
         if (scale_option_ > 0) return scale_option_;
         SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+        if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return 1;
         const int fit = std::min(usable.w / w, (usable.h - window_frame_allowance) / h);
         return std::max(1, fit);
     }
@@ -309,7 +290,7 @@ private:
         make_texture();
         int w = 0, h = 0;
         picture_size(w, h);
-        const int scale = window_scale(w, h);
+        const int scale = window_scale(w, h, SDL_GetWindowDisplayIndex(window_));
         SDL_SetWindowMinimumSize(window_, w, h);
         SDL_SetWindowSize(window_, w * scale, h * scale);
     }
@@ -325,7 +306,8 @@ private:
     void show() {
         if (!texture_) return;
         if (stale_texture_) {
-            SDL_UpdateTexture(texture_, nullptr, pixels_.data(), width_ * static_cast<int>(sizeof(std::uint32_t)));
+            SDL_UpdateTexture(texture_, nullptr, pixels_.data(),
+                              width_ * static_cast<int>(sizeof(std::uint32_t)));
         }
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -388,7 +370,7 @@ std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std:
     }
     auto backend = std::make_unique<WindowBackend>();
     if (!backend->open(options, error)) return nullptr;
-    backend->open_sound(options.mute);
+    backend->open_sound(options.mute, options.title && *options.title ? options.title : "sound");
     return backend;
 }
 

@@ -35,6 +35,14 @@ std::string repeated(const std::string& part, int times) {
     return s;
 }
 
+// A script that types `text` in quotes, then `rest` (which closes the quote).
+std::string typed(const std::string& text, const char* rest) {
+    std::string s(1, '"');
+    s += text;
+    s += rest;
+    return s;
+}
+
 // Readable failure output for texts of letter-set codes.
 std::string shown(const std::string& text) {
     std::ostringstream out;
@@ -547,7 +555,7 @@ TEST_F(LineEditorTest, AltSignsOnlyInLatinMode) {
 // The right limit and the capacity.
 
 TEST_F(LineEditorTest, RightLimitTakesThirtySixCellsFromX110ToLimit400) {
-    const std::string text = edit("\"" + repeated("a", 37) + "\" Enter", 0, 110, 73, 400);
+    const std::string text = edit(typed(repeated("a", 37), "\" Enter"), 0, 110, 73, 400);
     EXPECT_EQ(shown(text), shown(repeated(codes({161}), 36)));
     EXPECT_TRUE(cell_has_ink(110 + 35 * 8, 73));
     // The 37th was shown and blacked out again.
@@ -557,7 +565,7 @@ TEST_F(LineEditorTest, RightLimitTakesThirtySixCellsFromX110ToLimit400) {
 }
 
 TEST_F(LineEditorTest, MarksAreStillTakenAtTheRightLimit) {
-    const std::string text = edit("\"" + repeated("a", 37) + "18/\" Enter", 0, 110, 73, 400);
+    const std::string text = edit(typed(repeated("a", 37), "18/\" Enter"), 0, 110, 73, 400);
     EXPECT_EQ(shown(text), shown(repeated(codes({161}), 36) + codes({217, 224})));
     EXPECT_EQ(band_difference(reference(text, 110, 73), 110, 73, 400), "");
     // The 37th letter and the 205 after 224 (rule 3).
@@ -600,7 +608,7 @@ TEST_F(LineEditorTest, CapacityAppliesInFilteredKinds) {
 
 TEST_F(LineEditorTest, TextStopsAt160CodesAndShowsNoCodeItDidNotTake) {
     // 54 cells of a letter with two stacked marks: 162 codes typed.
-    const std::string text = edit("\"" + repeated("a18", 54) + "\" Enter", 0, 0, 45, 639);
+    const std::string text = edit(typed(repeated("a18", 54), "\" Enter"), 0, 0, 45, 639);
     EXPECT_EQ(text.size(), 160u);
     EXPECT_EQ(shown(text), shown(repeated(codes({161, 217, 224}), 53) + codes({161})));
     EXPECT_EQ(band_difference(reference(text, 0, 45), 0, 45, 639), "");
@@ -609,7 +617,7 @@ TEST_F(LineEditorTest, TextStopsAt160CodesAndShowsNoCodeItDidNotTake) {
 
 TEST_F(LineEditorTest, BackspaceAfterTheLastCodeThatFitsKeepsScreenAndTextTogether) {
     const std::string text =
-        edit("\"" + repeated("a18", 54) + "\" Backspace Backspace \"s\" Enter", 0, 0, 45, 639);
+        edit(typed(repeated("a18", 54), "\" Backspace Backspace \"s\" Enter"), 0, 0, 45, 639);
     EXPECT_EQ(shown(text), shown(repeated(codes({161, 217, 224}), 52) + codes({161, 217, 162})));
     EXPECT_EQ(band_difference(reference(text, 0, 45), 0, 45, 639), "");
 }

@@ -139,7 +139,6 @@ probe_tests() {
     launch "$work/keys" "$program" --mute --screenshot=shot.png
     if ! find_window; then
         fail "keys: no window appeared"
-        stop_all
         return
     fi
     sleep 1

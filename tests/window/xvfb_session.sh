@@ -3,6 +3,7 @@
 # folder) set by the caller. Everything here gives up after a bounded time.
 
 xvfb_pid=
+watchdog_pid=
 app_pid=
 display=
 
@@ -25,14 +26,19 @@ start_xvfb() {
         return 1
     fi
     display=":$display"
+    # Should this shell be killed outright (a test timeout), the server must
+    # not outlive it; the programs on it end with their display.
+    local owner=$$ server=$xvfb_pid
+    (
+        trap '' INT TERM
+        while kill -0 "$owner" 2>/dev/null; do sleep 1; done
+        kill "$server" 2>/dev/null
+    ) </dev/null >/dev/null 2>&1 &
+    watchdog_pid=$!
 }
 
 stop_all() {
-    if [ -n "$app_pid" ]; then
-        kill -KILL "$app_pid" 2>/dev/null
-        wait "$app_pid" 2>/dev/null
-        app_pid=
-    fi
+    kill_app
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null
         local i
@@ -43,6 +49,11 @@ stop_all() {
         kill -KILL "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
         xvfb_pid=
+    fi
+    if [ -n "$watchdog_pid" ]; then
+        kill -KILL "$watchdog_pid" 2>/dev/null
+        wait "$watchdog_pid" 2>/dev/null
+        watchdog_pid=
     fi
 }
 
@@ -79,10 +90,22 @@ wait_exit() {
     app_pid=
 }
 
-# find_window: the launched program's window id in $window, once it is mapped.
+# kill_app: ends the launched program at once.
+kill_app() {
+    [ -n "$app_pid" ] || return 0
+    kill -KILL "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+    app_pid=
+}
+
+# find_window: the launched program's window id in $window, once it is mapped
+# and has the keyboard focus. Fails, and ends the program, when none comes.
 find_window() {
     window=$(DISPLAY="$display" timeout 15 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
-    [ -n "$window" ] || return 1
+    if [ -z "$window" ]; then
+        kill_app
+        return 1
+    fi
     # A window just mapped may not take the focus yet: ask until it has it.
     local i
     for ((i = 0; i < 50; i++)); do
@@ -90,6 +113,7 @@ find_window() {
         [ "$(DISPLAY="$display" timeout 5 xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
         sleep 0.1
     done
+    kill_app
     return 1
 }
 
