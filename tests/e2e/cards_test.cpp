@@ -342,3 +342,35 @@ TEST_F(Cards, ALengthByteAboveItsCapacityIsCutWhenShown) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST_F(Cards, Edition1sNameTakesTwentyCellsWhenAddedAndTwentyEightWhenCorrected) {
+    const Result r = run(1, "add_key2_limits_1");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto dta = bytes("GENERAL1.DTA");
+    ASSERT_EQ(dta.size(), R1);
+    EXPECT_EQ(field(dta, 36), "abcdefghijklmnopqrstuvwxyz01");
+    EXPECT_EQ(field(bytes("GENERAL1.IDX"), 36), "abcdefghijklmnopqrstuvwxyz01");
+}
+
+TEST_F(Cards, AddingTakesTwentyCellsForEdition1sName) {
+    const std::string keys =
+        "Right Enter \"`2026\" Enter \"`ABCDEFGHIJKLMNOPQRSTUVWXYZ\" Enter"
+        " Enter Enter Enter Enter Enter Enter Enter Enter Enter Enter Enter Enter"
+        " Ctrl-C \"`0\" Enter wait=50 Esc wait=50 Esc";
+    const Result r = run_keys(1, keys);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(field(bytes("GENERAL1.DTA"), 36), "ABCDEFGHIJKLMNOPQRST");
+}
+
+TEST_F(Cards, APrinterDeviceThatFailsWhilePrintingDoesNotStopTheProgram) {
+    make_pair(2, {"DL1ABC"});
+    const Result r = run(2, "list_print_last", {"--printer=/dev/full"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(screenshot("end.png").at(191, 200), 0x555555u) << "the walk went on to its end";
+}
+
+}  // namespace
+}  // namespace e2e

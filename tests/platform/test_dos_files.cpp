@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -588,6 +589,13 @@ TEST_F(DosFiles, FreeSpaceIsClampedToA32BitSignedNumber) {
     std::int32_t free = dos::free_space();
     EXPECT_GE(free, 0);
     EXPECT_LE(free, INT32_MAX);
+    struct statvfs st {};
+    ASSERT_EQ(statvfs(".", &st), 0);
+    const unsigned long long bytes = static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+    if (bytes > INT32_MAX)
+        EXPECT_EQ(free, INT32_MAX) << "a large disk shows the largest figure, never a negative one";
+    else
+        EXPECT_NEAR(static_cast<double>(free), static_cast<double>(bytes), 1 << 20);
     seam::fail_call(1, EIO);
     EXPECT_EQ(dos::free_space(), 0);
     EXPECT_EQ(dos::io_result(), 0);  // reported outside the I/O status
