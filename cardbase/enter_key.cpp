@@ -9,13 +9,22 @@ namespace cardbase {
 
 using namespace screen;
 
-void enter_key_notice(int x, int y, int outline_colour, int text_colour, std::string_view what) {
-    const auto& enter = texts::cardbase::enter_key;
+void key_cap(int x, int y, const texts::ScreenText& label) {
+    if (mono_display) {
+        key_box(label.cells, x, y - 1, x + 50, y + 19, label.text.data());
+        return;
+    }
     button(x, y, x + 50, y + 24, 7, 15, 8);
-    set_ink(outline_colour);
-    outline(x, y, x + 50, y + 24);
     ink_black();
-    draw_text(x + 5, y + 4, enter);
+    draw_text(x + 5, y + 4, label);
+}
+
+void enter_key_notice(int x, int y, int outline_colour, int text_colour, std::string_view what) {
+    key_cap(x, y, texts::cardbase::enter_key);
+    if (!mono_display) {
+        set_ink(outline_colour);
+        outline(x, y, x + 50, y + 24);
+    }
     set_ink(text_colour);
     draw_text(x + 53, y + 4, what);
     read_until({keys::enter});

@@ -1,5 +1,6 @@
 #include "cardbase/main_menu.h"
 
+#include "cardbase/enter_key.h"
 #include "cardbase/state.h"
 #include "cardbase/texts.h"
 #include "common/dialogs/dialogs.h"
@@ -163,14 +164,10 @@ bool confirm_leave() {
     set_ink(14);
     dialogs::message_box(t::leave_question.cells, 180, 120, 460, 150, t::leave_question);
     set_ink(11);
-    button(210, 171, 260, 195, 7, 15, 8);
-    ink_black();
-    draw_text(215, 175, t::enter_key);
+    key_cap(210, 171, t::enter_key);
     set_ink(11);
     draw_text(263, 175, t::leave_enter);
-    button(210, 201, 260, 225, 7, 15, 8);
-    ink_black();
-    draw_text(215, 205, t::esc_key);
+    key_cap(210, 201, t::esc_key);
     set_ink(11);
     draw_text(263, 205, t::leave_esc);
     ink_white();

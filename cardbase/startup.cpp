@@ -93,14 +93,7 @@ void logo_failure_screen() {
     set_ink(14);
     draw_text(centre_x(t::logo_failed), 110, t::logo_failed);
     draw_text(centre_x(t::logo_failed_file), 135, t::logo_failed_file);
-    if (!mono_display) {
-        enter_key_notice(245, 171, 6, 10, t::logo_failed_enter);
-        return;
-    }
-    key_box(t::enter_key.cells, 245, 170, 295, 190, t::enter_key.text.data());
-    set_ink(10);
-    draw_text(298, 175, t::logo_failed_enter);
-    read_until({keys::enter});
+    enter_key_notice(245, 171, 6, 10, t::logo_failed_enter);
 }
 
 void draw_logo_panel() {

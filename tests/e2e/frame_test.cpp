@@ -159,6 +159,16 @@ TEST_F(Scenario, AScriptThatRunsOutEndsWith254) {
     EXPECT_TRUE(exists("shot.png"));
 }
 
+TEST_F(Scenario, OnMonochromeTheLeaveQuestionsKeysCanBeRead) {
+    const Result r = run_keys(2, "Esc shot=leave.png wait=50 Esc", {"--adapter=hercules"});
+    EXPECT_EQ(r.exit_code, 0);
+    const auto leave = screenshot("leave.png");
+    int lit = 0;
+    for (int y = 176; y < 188; ++y)
+        for (int x = 216; x < 255; ++x) lit += leave.at(x, y) == white;
+    EXPECT_GT(lit, 20) << "the label \"Enter\" inside its framed key";
+}
+
 TEST_F(Scenario, TheHerculesAdapterShowsTheMenuInMonochrome) {
     const Result r = run_keys(2, "shot=mono.png Esc wait=50 Esc", {"--adapter=hercules"});
     EXPECT_EQ(r.exit_code, 0);
