@@ -24,7 +24,7 @@ compare() {
     prepare; $setup
     read -r bt bm < <("$measure" 5 "$work/run" /dev/null -- $base_script)
     printf '%-44s %8.2f ms %7d KB   baseline %8.2f ms %7d KB   ratio %.1f\n' "$title" "$t" "$m" "$bt" "$bm" \
-        "$(echo "$t / $bt" | bc -l)"
+        "$(awk -v a="$t" -v b="$bt" 'BEGIN { print a / b }')"
 }
 none() { :; }
 

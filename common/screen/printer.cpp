@@ -1,5 +1,7 @@
 #include "common/screen/printer.h"
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "platform/core/runtime.h"
@@ -15,9 +17,7 @@ std::uint8_t printer_port(int function, int port) {
 
 void printer_send_byte(std::uint8_t byte) { plat::printer_service(0, 0, byte); }
 
-void printer_send(std::string_view bytes) {
-    for (char c : bytes) printer_send_byte(static_cast<std::uint8_t>(c));
-}
+void printer_send(std::string_view bytes) { plat::printer_print(bytes); }
 
 namespace {
 
@@ -36,12 +36,17 @@ std::vector<std::uint8_t> band_columns(const plat::Framebuffer& s, int band) {
 
 // Each pixel row becomes two needles: the four upper rows of a band fill the
 // first byte, the four lower rows the second.
-std::uint8_t needles(std::uint8_t nibble) {
+constexpr std::uint8_t needles(std::uint8_t nibble) {
     std::uint8_t out = 0;
     for (int i = 0; i < 4; ++i)
         if (nibble & (0x8 >> i)) out |= static_cast<std::uint8_t>(0xC0 >> (2 * i));
     return out;
 }
+constexpr auto needle_table = [] {
+    std::array<std::uint8_t, 16> t{};
+    for (int i = 0; i < 16; ++i) t[i] = needles(static_cast<std::uint8_t>(i));
+    return t;
+}();
 
 void print_band(const plat::Framebuffer& s, int band) {
     const std::vector<std::uint8_t> columns = band_columns(s, band);
@@ -51,13 +56,15 @@ void print_band(const plat::Framebuffer& s, int band) {
         const int n = k + 1;
         const char head[] = {0x1B, 0x33, 0x10, 0x1B, 0x2A, 0x26, static_cast<char>(n % 256),
                              static_cast<char>(n / 256)};
-        printer_send(std::string_view(head, sizeof head));
+        std::string bytes(head, sizeof head);
+        bytes.reserve(sizeof head + 3 * static_cast<std::size_t>(n) + 1);
         for (int j = 0; j <= k; ++j) {
             const std::uint8_t c = columns[j];
-            printer_send_byte(needles(c >> 4));
-            printer_send_byte(needles(c & 0x0F));
-            printer_send_byte(0);
+            bytes.push_back(static_cast<char>(needle_table[c >> 4]));
+            bytes.push_back(static_cast<char>(needle_table[c & 0x0F]));
+            bytes.push_back(0);
         }
+        printer_send(bytes);
     }
     printer_send_byte(0x0A);
 }

@@ -103,8 +103,9 @@ void Framebuffer::read_row(int y, int count, std::uint8_t* out) const {
     if (ay < clip_y1_ || ay > clip_y2_) return;
     const i64 first = std::max<i64>(vp_x1_, clip_x1_);
     const i64 last = std::min<i64>(i64{count} - 1 + vp_x1_, clip_x2_);
+    if (first > last) return;
     const std::uint8_t* row = pages_[active_].data() + static_cast<std::size_t>(ay) * width_;
-    for (i64 ax = first; ax <= last; ++ax) out[ax - vp_x1_] = row[ax];
+    std::copy(row + first, row + last + 1, out + (first - vp_x1_));
 }
 
 void Framebuffer::hline_abs(i64 ax1, i64 ax2, i64 ay, int colour) {

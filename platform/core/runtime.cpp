@@ -601,6 +601,11 @@ std::uint8_t printer_service(int function, int port, std::uint8_t byte) {
     }
 }
 
+void printer_print(std::string_view bytes) {
+    Runtime& r = runtime();
+    for (const char c : bytes) r.print_byte(static_cast<std::uint8_t>(c));
+}
+
 void write_stdout(std::string_view text) {
     while (!text.empty()) {
         ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());

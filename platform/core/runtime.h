@@ -80,6 +80,8 @@ void nosound();
 // BIOS printer service: function 0 prints `byte`, 1 initialises, 2 reads
 // the status; returns the status byte. Port 0 is the first parallel port.
 std::uint8_t printer_service(int function, int port, std::uint8_t byte);
+// Function 0 on the first port for each byte in turn; the statuses are dropped.
+void printer_print(std::string_view bytes);
 
 // The text screen, once graphics are left.
 void write_stdout(std::string_view text);
