@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/screen/glyph_art.h"
 #include "common/screen/text.h"
@@ -30,6 +31,41 @@ ArtIndex build_index(GlyphSet set) {
 const art::GlyphArt* find_art(GlyphSet set, std::uint8_t code) {
     static const ArtIndex record_manager = build_index(GlyphSet::record_manager);
     static const ArtIndex converter = build_index(GlyphSet::converter);
+    return (set == GlyphSet::converter ? converter : record_manager)[code];
+}
+
+// A glyph's art read once into its horizontal runs of ink, relative to the pen.
+struct Run {
+    int x1, x2, y;
+};
+using RunTable = std::array<std::vector<Run>, 256>;
+
+RunTable build_runs(GlyphSet set) {
+    RunTable table;
+    for (int code = 0; code < 256; ++code) {
+        const art::GlyphArt* g = find_art(set, static_cast<std::uint8_t>(code));
+        if (g == nullptr) continue;
+        for (int r = 0; r < art::max_rows && g->rows[r] != nullptr; ++r) {
+            const char* row = g->rows[r];
+            const int len = static_cast<int>(std::strlen(row));
+            for (int c = 0; c < len;) {
+                if (row[c] != '#') {
+                    ++c;
+                    continue;
+                }
+                int end = c;
+                while (end + 1 < len && row[end + 1] == '#') ++end;
+                table[code].push_back({g->left + c, g->left + end, g->top + r});
+                c = end + 1;
+            }
+        }
+    }
+    return table;
+}
+
+const std::vector<Run>& runs_of(GlyphSet set, std::uint8_t code) {
+    static const RunTable record_manager = build_runs(GlyphSet::record_manager);
+    static const RunTable converter = build_runs(GlyphSet::converter);
     return (set == GlyphSet::converter ? converter : record_manager)[code];
 }
 
@@ -64,25 +100,11 @@ void plot_vrun(int x, int y1, int y2) { plot_vrun(plat::screen(), x, y1, y2); }
 
 // Each row is drawn as its runs of ink; a run of one is a pixel.
 void draw_glyph_art(plat::Framebuffer& fb, GlyphSet set, std::uint8_t code, int x, int y) {
-    const art::GlyphArt* g = find_art(set, code);
-    if (g == nullptr) return;
-    for (int r = 0; r < art::max_rows && g->rows[r] != nullptr; ++r) {
-        const char* row = g->rows[r];
-        const int len = static_cast<int>(std::strlen(row));
-        const int py = y + g->top + r;
-        for (int c = 0; c < len;) {
-            if (row[c] != '#') {
-                ++c;
-                continue;
-            }
-            int end = c;
-            while (end + 1 < len && row[end + 1] == '#') ++end;
-            if (end == c)
-                plot_pixel(fb, x + g->left + c, py);
-            else
-                plot_hrun(fb, x + g->left + c, x + g->left + end, py);
-            c = end + 1;
-        }
+    for (const Run& run : runs_of(set, code)) {
+        if (run.x1 == run.x2)
+            plot_pixel(fb, x + run.x1, y + run.y);
+        else
+            plot_hrun(fb, x + run.x1, x + run.x2, y + run.y);
     }
 }
 
