@@ -1,8 +1,8 @@
 // Runs a command N times and prints its median wall time and its largest
 // peak memory: `bench_measure N DIR STDIN-FILE -- command args...`.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -94,7 +94,8 @@ void draw_main_screen() {
     draw_text(96, 14, state.pair.record_name);
     draw_text(496, 14, t::title);
     set_ink(14);
-    for (int item = 1; item <= 5; ++item) button(button_left[item], menu_top, button_right[item], 65, 7, 15, 8);
+    for (int item = 1; item <= 5; ++item)
+        button(button_left[item], menu_top, button_right[item], 65, 7, 15, 8);
     draw_captions();
     set_ink(7);
     double_frame(0, 66, 639, 479);
@@ -124,7 +125,8 @@ char main_menu() {
     clear_screen();
     set_background(1);
     draw_main_screen();
-    fb().put_image(logo_left, logo_top, state.logo_image.data(), state.logo_image.size(), plat::PutMode::copy);
+    fb().put_image(logo_left, logo_top, state.logo_image.data(), state.logo_image.size(),
+                   plat::PutMode::copy);
     char choice = 0;
     show_menu_hint(state.menu_item);
     set_background(1);

@@ -144,18 +144,30 @@ void correct_record(records::DataRecord& record, int n, dos::File& record_file, 
         if (key == ' ') edit_field(record, entry, row, cursor_x, y);
     }
     // Every step is guarded: a card that cannot be written back ends the program.
-    dos::open_file(record_file, ed::record_size); dos::guard();
-    dos::open_file(index_file, ed::entry_size); dos::guard();
-    dos::seek_unit(record_file, n - 1); dos::guard();
-    dos::seek_unit(index_file, n - 1); dos::guard();
-    dos::write_unit(record_file, record.data()); dos::guard();
-    dos::write_unit(index_file, entry.data()); dos::guard();
-    dos::close_file(record_file); dos::guard();
-    dos::close_file(index_file); dos::guard();
-    dos::open_file(record_file, ed::record_size); dos::guard();
-    dos::open_file(index_file, ed::entry_size); dos::guard();
-    dos::seek_unit(record_file, n); dos::guard();
-    dos::seek_unit(index_file, n); dos::guard();
+    dos::open_file(record_file, ed::record_size);
+    dos::guard();
+    dos::open_file(index_file, ed::entry_size);
+    dos::guard();
+    dos::seek_unit(record_file, n - 1);
+    dos::guard();
+    dos::seek_unit(index_file, n - 1);
+    dos::guard();
+    dos::write_unit(record_file, record.data());
+    dos::guard();
+    dos::write_unit(index_file, entry.data());
+    dos::guard();
+    dos::close_file(record_file);
+    dos::guard();
+    dos::close_file(index_file);
+    dos::guard();
+    dos::open_file(record_file, ed::record_size);
+    dos::guard();
+    dos::open_file(index_file, ed::entry_size);
+    dos::guard();
+    dos::seek_unit(record_file, n);
+    dos::guard();
+    dos::seek_unit(index_file, n);
+    dos::guard();
 }
 
 void no_records_notice() {

@@ -75,9 +75,9 @@ void prepare_pair(records::RecordFiles& pair) {
     } else if (record_status == 0 && index_status == 2) {
         rebuild_index(pair);
     } else if (record_status == 2) {
-        refuse_pair(pair.index_name + " is here without its card file " + pair.record_name +
-                        "; nothing was changed.",
-                    2);
+        refuse_pair(
+            pair.index_name + " is here without its card file " + pair.record_name + "; nothing was changed.",
+            2);
     } else {
         const bool record_bad = record_status != 0;
         refuse_pair((record_bad ? pair.record_name : pair.index_name) +
@@ -133,8 +133,8 @@ int run(int argc, char** argv) {
     s.set_viewport(0, 0, s.max_x(), s.max_y(), true);
     clear_screen();
     state.highlight_image.assign(plat::Framebuffer::image_size(0, 0, s.max_x(), 90), 0);
-    state.logo_image.assign(plat::Framebuffer::image_size(logo_left, logo_top, logo_right, ed::logo_panel_bottom),
-                            0);
+    state.logo_image.assign(
+        plat::Framebuffer::image_size(logo_left, logo_top, logo_right, ed::logo_panel_bottom), 0);
     if (check_logo() == 9) {
         logo_failure_screen();
         plat::leave_graphics();

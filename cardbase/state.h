@@ -9,9 +9,9 @@
 namespace cardbase {
 
 struct State {
-    records::RecordFiles pair;     // the files every menu item works on
-    int menu_item = 1;             // highlighted when the menu is shown again
-    int display_page = 1;          // drawn on and shown; 0 from the first menu on
+    records::RecordFiles pair;  // the files every menu item works on
+    int menu_item = 1;          // highlighted when the menu is shown again
+    int display_page = 1;       // drawn on and shown; 0 from the first menu on
     bool tune_pending = true;
     int tune_slowness = 1;
     std::vector<std::uint8_t> logo_image;

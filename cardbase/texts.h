@@ -27,11 +27,26 @@ inline constexpr std::array<FreeText, 5> menu_hints{{
     {"Leave the program", 80},
 }};
 inline constexpr std::array<FreeText, 12> month_names{{
-    {"January", 9}, {"February", 9}, {"March", 9}, {"April", 9}, {"May", 9}, {"June", 9},
-    {"July", 9}, {"August", 9}, {"September", 9}, {"October", 9}, {"November", 9}, {"December", 9},
+    {"January", 9},
+    {"February", 9},
+    {"March", 9},
+    {"April", 9},
+    {"May", 9},
+    {"June", 9},
+    {"July", 9},
+    {"August", 9},
+    {"September", 9},
+    {"October", 9},
+    {"November", 9},
+    {"December", 9},
 }};
 inline constexpr std::array<FreeText, 7> weekday_names{{
-    {"Sunday", 9}, {"Monday", 9}, {"Tuesday", 9}, {"Wednesday", 9}, {"Thursday", 9}, {"Friday", 9},
+    {"Sunday", 9},
+    {"Monday", 9},
+    {"Tuesday", 9},
+    {"Wednesday", 9},
+    {"Thursday", 9},
+    {"Friday", 9},
     {"Saturday", 9},
 }};
 inline constexpr ScreenText f1_key{" F1", 3};
@@ -69,17 +84,36 @@ inline constexpr std::array<FreeText, 6> closing_lines{{
 inline constexpr FreeText record_label{"Card ", 5};
 #if CARDBASE_EDITION == 1
 inline constexpr std::array<FreeText, 14> field_captions{{
-    {"QSO date:", 12},   {"Call sign:", 12}, {"Name of op.:", 12}, {"QTH", 12},
-    {"Extra:", 12},      {"Radio:", 12},     {"Antenna(s)", 12},   {"Extra:", 12},
-    {"Remarks", 12},     {"Remarks", 12},    {"Remarks", 12},      {"Remarks", 12},
-    {"Remarks", 12},     {"Remarks", 12},
+    {"QSO date:", 12},
+    {"Call sign:", 12},
+    {"Name of op.:", 12},
+    {"QTH", 12},
+    {"Extra:", 12},
+    {"Radio:", 12},
+    {"Antenna(s)", 12},
+    {"Extra:", 12},
+    {"Remarks", 12},
+    {"Remarks", 12},
+    {"Remarks", 12},
+    {"Remarks", 12},
+    {"Remarks", 12},
+    {"Remarks", 12},
 }};
 inline constexpr std::array<FreeText, 0> number_sentences{};
 #else
 inline constexpr std::array<FreeText, 12> field_captions{{
-    {"Call sign:", 12}, {"Name of op.:", 12}, {"Band:", 12},   {"Country", 12},
-    {"QTH", 12},        {"Rig/antenna", 12},  {"Remarks", 12}, {"Remarks", 12},
-    {"Remarks", 12},    {"Remarks", 12},      {"Remarks", 12}, {"Remarks", 12},
+    {"Call sign:", 12},
+    {"Name of op.:", 12},
+    {"Band:", 12},
+    {"Country", 12},
+    {"QTH", 12},
+    {"Rig/antenna", 12},
+    {"Remarks", 12},
+    {"Remarks", 12},
+    {"Remarks", 12},
+    {"Remarks", 12},
+    {"Remarks", 12},
+    {"Remarks", 12},
 }};
 // Cells 16 to 19 stay blank: the three-character value shows there.
 inline constexpr std::array<FreeText, 3> number_sentences{{

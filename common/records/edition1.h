@@ -12,20 +12,20 @@ inline constexpr int field_count = 14;
 inline constexpr int key_count = 3;  // key1..key3 are copied into the entry
 
 inline constexpr std::array<Field, field_count> fields{{
-    {0, 35},     // key1
-    {36, 35},    // key2
-    {72, 100},   // key3
-    {173, 100},  // text1
-    {274, 100},  // text2
-    {375, 100},  // text3
-    {476, 100},  // text4
-    {577, 100},  // text5
-    {678, 100},  // note1
-    {779, 100},  // note2
-    {880, 100},  // note3
-    {981, 100},  // note4
-    {1082, 100}, // note5
-    {1183, 100}, // note6
+    {0, 35},      // key1
+    {36, 35},     // key2
+    {72, 100},    // key3
+    {173, 100},   // text1
+    {274, 100},   // text2
+    {375, 100},   // text3
+    {476, 100},   // text4
+    {577, 100},   // text5
+    {678, 100},   // note1
+    {779, 100},   // note2
+    {880, 100},   // note3
+    {981, 100},   // note4
+    {1082, 100},  // note5
+    {1183, 100},  // note6
 }};
 
 inline constexpr std::array<FormRow, field_count> rows{{

@@ -12,18 +12,18 @@ inline constexpr int field_count = 12;
 inline constexpr int key_count = 4;  // key1..key4 are copied into the entry
 
 inline constexpr std::array<Field, field_count> fields{{
-    {0, 35},    // key1
-    {36, 50},   // key2
-    {87, 35},   // key3
-    {123, 35},  // key4
-    {159, 100}, // text1
-    {260, 100}, // text2
-    {361, 3},   // number1
-    {365, 3},   // number2
-    {369, 3},   // number3
-    {373, 100}, // note1
-    {474, 100}, // note2
-    {575, 100}, // note3
+    {0, 35},     // key1
+    {36, 50},    // key2
+    {87, 35},    // key3
+    {123, 35},   // key4
+    {159, 100},  // text1
+    {260, 100},  // text2
+    {361, 3},    // number1
+    {365, 3},    // number2
+    {369, 3},    // number3
+    {373, 100},  // note1
+    {474, 100},  // note2
+    {575, 100},  // note3
 }};
 
 inline constexpr std::array<FormRow, field_count> rows{{

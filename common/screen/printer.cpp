@@ -54,8 +54,8 @@ void print_band(const plat::Framebuffer& s, int band) {
     while (k > 0 && columns[k] == 0) --k;
     if (k > 0) {
         const int n = k + 1;
-        const char head[] = {0x1B, 0x33, 0x10, 0x1B, 0x2A, 0x26, static_cast<char>(n % 256),
-                             static_cast<char>(n / 256)};
+        const char head[] = {
+            0x1B, 0x33, 0x10, 0x1B, 0x2A, 0x26, static_cast<char>(n % 256), static_cast<char>(n / 256)};
         std::string bytes(head, sizeof head);
         bytes.reserve(sizeof head + 3 * static_cast<std::size_t>(n) + 1);
         for (int j = 0; j <= k; ++j) {

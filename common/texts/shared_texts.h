@@ -11,8 +11,10 @@ inline constexpr FreeText correction_caption{"Correcting card", 17};
 inline constexpr ScreenText correction_instruction{"Space - retype the field,  Enter - keep it, go on.", 50};
 
 // Printer readiness.
-inline constexpr ScreenText printer_not_ready{"Printer not ready: put it on line, press Enter - or Esc to give up", 66};
-inline constexpr ScreenText printer_no_paper{"Printer is out of paper: load some, press Enter - or Esc to give up", 67};
+inline constexpr ScreenText printer_not_ready{
+    "Printer not ready: put it on line, press Enter - or Esc to give up", 66};
+inline constexpr ScreenText printer_no_paper{
+    "Printer is out of paper: load some, press Enter - or Esc to give up", 67};
 
 // The Retry/Abort prompt. The drive line ends in the drive letter.
 inline constexpr ScreenText drive_line{"Problem with drive ", 19};

@@ -48,7 +48,7 @@ class Fig : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("cardbase-fig-" + std::to_string(getpid()) +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         old_ = fs::current_path();
         fs::current_path(dir_);
@@ -134,7 +134,8 @@ TEST_F(Fig, AMissingFileEndsWithZeroAndNamesIt) {
 TEST_F(Fig, CheckLogoWantsTheEditionsExactSize) {
     const long size = records::edition::logo_file_size;
     for (const long delta : {0L, -1L, 1L}) {
-        write(records::edition::logo_file, std::vector<std::uint8_t>(static_cast<std::size_t>(size + delta), 0));
+        write(records::edition::logo_file,
+              std::vector<std::uint8_t>(static_cast<std::size_t>(size + delta), 0));
         EXPECT_EQ(check_logo(), delta == 0 ? 0 : 9) << delta;
     }
 }

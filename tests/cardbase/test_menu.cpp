@@ -15,9 +15,9 @@ TEST(CommandLine, TheNumberSetsTheTuneSlownessUpToSeven) {
         int slowness;
     };
     const Case cases[] = {
-        {{"cardbase"}, 1},        {{"cardbase", "abc"}, 1}, {{"cardbase", "3"}, 4},
-        {{"cardbase", "9"}, 7},   {{"cardbase", "  2"}, 3}, {{"cardbase", "2x"}, 1},
-        {{"cardbase", "-4"}, 1},  {{"cardbase", "70000"}, 1}, {{"cardbase", "6", "9"}, 7},
+        {{"cardbase"}, 1},       {{"cardbase", "abc"}, 1},   {{"cardbase", "3"}, 4},
+        {{"cardbase", "9"}, 7},  {{"cardbase", "  2"}, 3},   {{"cardbase", "2x"}, 1},
+        {{"cardbase", "-4"}, 1}, {{"cardbase", "70000"}, 1}, {{"cardbase", "6", "9"}, 7},
     };
     for (const auto& c : cases) {
         std::vector<std::string> copy = c.args;

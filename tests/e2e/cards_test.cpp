@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t R2 = 676, E2 = 159, R1 = 1284, E1 = 173;
 
-
 class Cards : public Scenario {
 protected:
     void TearDown() override {
@@ -59,8 +58,20 @@ protected:
 };
 
 // Offsets of edition 2's fields.
-enum { key1 = 0, key2 = 36, key3 = 87, key4 = 123, text1 = 159, text2 = 260, number1 = 361, number2 = 365,
-       number3 = 369, note1 = 373, note2 = 474, note3 = 575 };
+enum {
+    key1 = 0,
+    key2 = 36,
+    key3 = 87,
+    key4 = 123,
+    text1 = 159,
+    text2 = 260,
+    number1 = 361,
+    number2 = 365,
+    number3 = 369,
+    note1 = 373,
+    note2 = 474,
+    note3 = 575
+};
 
 TEST_F(Cards, AnAddedCardOfEdition2LandsWithItsEntry) {
     const Result r = run(2, "add_one_card_2");
@@ -70,9 +81,9 @@ TEST_F(Cards, AnAddedCardOfEdition2LandsWithItsEntry) {
     ASSERT_EQ(dta.size(), R2);
     ASSERT_EQ(idx.size(), E2);
     const std::pair<int, const char*> fields[] = {
-        {key1, "DL1ABC"}, {key2, "Anna"},    {key3, "20m"},  {key4, "Germany"},
-        {text1, "Berlin"}, {text2, "IC-7300"}, {number1, "599"}, {number2, "579"},
-        {number3, "100"}, {note1, "QSL via bureau"}, {note2, ""}, {note3, ""},
+        {key1, "DL1ABC"},   {key2, "Anna"},   {key3, "20m"},    {key4, "Germany"}, {text1, "Berlin"},
+        {text2, "IC-7300"}, {number1, "599"}, {number2, "579"}, {number3, "100"},  {note1, "QSL via bureau"},
+        {note2, ""},        {note3, ""},
     };
     for (const auto& [offset, value] : fields) EXPECT_EQ(field(dta, offset), value) << "offset " << offset;
     EXPECT_TRUE(std::equal(idx.begin(), idx.end(), dta.begin())) << "the entry is the card's first 159 bytes";
@@ -212,7 +223,8 @@ TEST_F(Cards, CtrlPOnTheLastCardPrintsOnePageAndEndsTheWalk) {
         ASSERT_EQ(bands.size(), 60u);
         // The grey frame reaches x 639 down to the footer box, nothing below.
         const int last_band = edition == 1 ? 57 : 50;
-        for (int b = 0; b < 60; ++b) EXPECT_EQ(bands[b], b <= last_band ? 640 : 0) << "edition " << edition << " band " << b;
+        for (int b = 0; b < 60; ++b)
+            EXPECT_EQ(bands[b], b <= last_band ? 640 : 0) << "edition " << edition << " band " << b;
         EXPECT_EQ(screenshot("end.png").at(191, 200), 0x555555u);
         std::filesystem::remove(path("LPT1.PRN"));
     }
@@ -220,7 +232,9 @@ TEST_F(Cards, CtrlPOnTheLastCardPrintsOnePageAndEndsTheWalk) {
 
 int beeps(const std::string& trace) {
     int n = 0;
-    for (std::size_t at = trace.find("tone 440"); at != std::string::npos; at = trace.find("tone 440", at + 1)) ++n;
+    for (std::size_t at = trace.find("tone 440"); at != std::string::npos;
+         at = trace.find("tone 440", at + 1))
+        ++n;
     return n;
 }
 

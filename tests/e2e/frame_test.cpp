@@ -68,8 +68,10 @@ TEST_P(Frame, ALogoOfTheWrongSizeShowsTheFailureScreenAndEndsWithZero) {
     const auto& e = GetParam();
     for (int delta : {-1, 1}) {
         auto logo = bytes(e.logo);
-        if (delta < 0) logo.pop_back();
-        else logo.push_back(0);
+        if (delta < 0)
+            logo.pop_back();
+        else
+            logo.push_back(0);
         write(e.logo, logo);
         const Result r = run(e.edition, "logo_failure");
         EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -29,8 +29,10 @@ void Scenario::SetUp() {
 
 void Scenario::TearDown() {
     // CARDBASE_E2E_KEEP=1 keeps every scenario's folder for a look at its screens.
-    if (!HasFailure() && !std::getenv("CARDBASE_E2E_KEEP")) fs::remove_all(dir_);
-    else std::fprintf(stderr, "scenario folder kept: %s\n", dir_.c_str());
+    if (!HasFailure() && !std::getenv("CARDBASE_E2E_KEEP"))
+        fs::remove_all(dir_);
+    else
+        std::fprintf(stderr, "scenario folder kept: %s\n", dir_.c_str());
 }
 
 void Scenario::copy_logos() {
@@ -58,18 +60,17 @@ Result Scenario::run_keys(int edition, const std::string& keys, const std::vecto
         // Screenshots land beside the other results, wherever the program runs.
         std::string script = keys;
         if (work_ != dir_) {
-            for (std::size_t at = script.find("shot="); at != std::string::npos; at = script.find("shot=", at + 5))
+            for (std::size_t at = script.find("shot="); at != std::string::npos;
+                 at = script.find("shot=", at + 5))
                 script.insert(at + 5, dir_.string() + "/");
         }
         std::ofstream(dir_ / "script.keys") << script;
     }
     const std::string out_dir = dir_.string() + "/";
-    std::vector<std::string> args{edition == 1 ? CARDBASE1_EXE : CARDBASE2_EXE,
-                                  "--headless",
-                                  "--keys=" + out_dir + "script.keys",
-                                  "--screenshot=" + out_dir + "shot.png",
-                                  "--trace=" + out_dir + "trace.txt",
-                                  "--clock=2026-12-22T10:00:00"};
+    std::vector<std::string> args{
+        edition == 1 ? CARDBASE1_EXE : CARDBASE2_EXE, "--headless",
+        "--keys=" + out_dir + "script.keys",          "--screenshot=" + out_dir + "shot.png",
+        "--trace=" + out_dir + "trace.txt",           "--clock=2026-12-22T10:00:00"};
     args.insert(args.end(), extra.begin(), extra.end());
     const pid_t pid = fork();
     if (pid == 0) {
@@ -120,13 +121,16 @@ void Scenario::write(const std::string& name, const std::vector<std::uint8_t>& d
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-tools::RgbImage Scenario::screenshot(const std::string& name) const { return tools::read_png((dir_ / name).string()); }
+tools::RgbImage Scenario::screenshot(const std::string& name) const {
+    return tools::read_png((dir_ / name).string());
+}
 
 std::string field(const std::vector<std::uint8_t>& file, std::size_t offset) {
     if (offset >= file.size()) return {};
     const std::size_t len = file[offset];
     if (offset + 1 + len > file.size()) return {};
-    return std::string(file.begin() + static_cast<long>(offset) + 1, file.begin() + static_cast<long>(offset + 1 + len));
+    return std::string(file.begin() + static_cast<long>(offset) + 1,
+                       file.begin() + static_cast<long>(offset + 1 + len));
 }
 
 }  // namespace e2e

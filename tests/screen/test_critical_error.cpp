@@ -1,9 +1,8 @@
 // Device-level errors: recorded by the handler, asked about afterwards, and
 // the write probe's Retry and Abort.
-#include "common/dos/critical_error.h"
-
 #include <cerrno>
 
+#include "common/dos/critical_error.h"
 #include "platform/core/dos_files.h"
 #include "platform/core/os_seam.h"
 #include "tests/screen/toolkit_fixture.h"

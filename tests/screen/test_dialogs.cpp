@@ -1,6 +1,5 @@
 // Message boxes, the correction prompt, the printer check and upper-casing.
 #include "common/dialogs/dialogs.h"
-
 #include "common/screen/text.h"
 #include "tests/screen/toolkit_fixture.h"
 
@@ -86,8 +85,8 @@ struct PrinterCase {
     const char* name;
     const char* keys;
     bool result;
-    int beeps;           // 440 Hz tones
-    int initialisations; // 3000 ms each
+    int beeps;            // 440 Hz tones
+    int initialisations;  // 3000 ms each
 };
 
 class PrinterCheck : public Toolkit, public ::testing::WithParamInterface<PrinterCase> {};
@@ -111,13 +110,14 @@ TEST_P(PrinterCheck, WaitsUntilReadyOrGivenUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, PrinterCheck,
-    ::testing::Values(PrinterCase{"ready_at_once", "", true, 0, 0},
-                      PrinterCase{"offline_then_ready", "printer=offline Enter printer=ready wait=10 Enter", true, 6, 2},
-                      PrinterCase{"no_paper_then_ready", "printer=nopaper Enter printer=ready wait=10 Enter", true, 6, 0},
-                      PrinterCase{"offline_and_no_paper_given_up", "printer=offline+nopaper wait=10 Esc", false, 6, 1},
-                      // The burst's Esc is dropped, its Enter asks again: six beeps, not three.
-                      PrinterCase{"esc_with_a_key_behind_it_is_ignored", "printer=nopaper Esc Enter wait=10 Esc",
-                                  false, 6, 0}),
+    ::testing::Values(
+        PrinterCase{"ready_at_once", "", true, 0, 0},
+        PrinterCase{"offline_then_ready", "printer=offline Enter printer=ready wait=10 Enter", true, 6, 2},
+        PrinterCase{"no_paper_then_ready", "printer=nopaper Enter printer=ready wait=10 Enter", true, 6, 0},
+        PrinterCase{"offline_and_no_paper_given_up", "printer=offline+nopaper wait=10 Esc", false, 6, 1},
+        // The burst's Esc is dropped, its Enter asks again: six beeps, not three.
+        PrinterCase{"esc_with_a_key_behind_it_is_ignored", "printer=nopaper Esc Enter wait=10 Esc", false, 6,
+                    0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

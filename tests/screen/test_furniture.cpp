@@ -1,6 +1,5 @@
 // Ink, frames, buttons, key boxes and panels as the screens rely on them.
 #include "common/screen/ink.h"
-
 #include "common/screen/text.h"
 #include "tests/screen/toolkit_fixture.h"
 

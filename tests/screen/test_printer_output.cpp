@@ -1,6 +1,5 @@
 // The bit-image stream that copies the screen to a 24-needle printer.
 #include "common/screen/printer.h"
-
 #include "tests/screen/toolkit_fixture.h"
 
 namespace toolkit_test {
@@ -12,7 +11,8 @@ const std::string prologue("\x1B\x6C\x08", 3);
 const std::string epilogue("\x1B\x32\x1B\x6C\x00\x1B\x3C", 7);
 
 std::string band_head(int n) {
-    return std::string("\x1B\x33\x10\x1B\x2A\x26", 6) + static_cast<char>(n % 256) + static_cast<char>(n / 256);
+    return std::string("\x1B\x33\x10\x1B\x2A\x26", 6) + static_cast<char>(n % 256) +
+           static_cast<char>(n / 256);
 }
 
 TEST_F(Toolkit, ABlackScreenPrintsSixtyLineFeeds) {
@@ -51,7 +51,8 @@ TEST_F(Toolkit, EachPixelRowBecomesTwoNeedles) {
         unsigned char top;
         unsigned char bottom;
     };
-    for (const Case c : {Case{0, 0xC0, 0}, Case{1, 0x30, 0}, Case{3, 0x03, 0}, Case{4, 0, 0xC0}, Case{7, 0, 0x03}}) {
+    for (const Case c :
+         {Case{0, 0xC0, 0}, Case{1, 0x30, 0}, Case{3, 0x03, 0}, Case{4, 0, 0xC0}, Case{7, 0, 0x03}}) {
         begin();
         set_ink(7);
         screen::hline(0, 639, 8 + c.row);  // second band

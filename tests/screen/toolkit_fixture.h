@@ -23,7 +23,8 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() / ("cardbase-toolkit-" + std::to_string(getpid()) + name);
+        dir_ =
+            std::filesystem::temp_directory_path() / ("cardbase-toolkit-" + std::to_string(getpid()) + name);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         if (old_dir_.empty()) old_dir_ = std::filesystem::current_path();
