@@ -28,8 +28,11 @@ void start_screen() {
     screen::open_graphics();
     auto& s = plat::screen();
     cardbase::state.pair.record_name = "GENERAL2.DTA";
-    cardbase::state.logo_image.assign(plat::Framebuffer::image_size(189, 173, 456, 317), 0);
-    s.get_image(189, 173, 456, 317, cardbase::state.logo_image.data());
+    using cardbase::logo_panel_left, cardbase::logo_panel_top, cardbase::logo_panel_right;
+    const int bottom = records::edition::logo_panel_bottom;
+    cardbase::state.logo_image.assign(
+        plat::Framebuffer::image_size(logo_panel_left, logo_panel_top, logo_panel_right, bottom), 0);
+    s.get_image(logo_panel_left, logo_panel_top, logo_panel_right, bottom, cardbase::state.logo_image.data());
 }
 
 void BM_ClearScreen_baseline(benchmark::State& st) {
@@ -46,8 +49,8 @@ void BM_DrawMainScreen(benchmark::State& st) {
     auto& s = plat::screen();
     for (auto _ : st) {
         cardbase::draw_main_screen();
-        s.put_image(189, 173, cardbase::state.logo_image.data(), cardbase::state.logo_image.size(),
-                    plat::PutMode::copy);
+        s.put_image(cardbase::logo_panel_left, cardbase::logo_panel_top, cardbase::state.logo_image.data(),
+                    cardbase::state.logo_image.size(), plat::PutMode::copy);
         benchmark::DoNotOptimize(s.page(0).data());
     }
 }

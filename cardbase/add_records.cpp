@@ -45,19 +45,6 @@ bool append_card(records::RecordFiles& pair, int number, const records::DataReco
     return false;
 }
 
-// An index shorter than its card file gets the missing entries from the
-// cards, so that every card added after them is found under its own entry.
-void complete_index(records::RecordFiles& pair, int cards) {
-    records::DataRecord record{};
-    for (int k = dos::file_size(pair.index_file); k < cards; ++k) {
-        dos::seek_unit(pair.record_file, k);
-        dos::read_unit(pair.record_file, record.data());
-        const records::IndexEntry entry = records::entry_of(record);
-        dos::seek_unit(pair.index_file, k);
-        dos::write_unit(pair.index_file, entry.data());
-    }
-}
-
 }  // namespace
 
 void free_space_notice() {
@@ -95,7 +82,7 @@ void add_records(records::RecordFiles& pair) {
     int number = dos::file_size(pair.record_file);
     // Entry k belongs to record k: new entries go where their records go,
     // even when a pair from elsewhere has more or fewer entries than records.
-    complete_index(pair, number);
+    records::complete_index(pair);
     dos::seek_unit(pair.record_file, number);
     dos::seek_unit(pair.index_file, number);
     std::string key1;

@@ -18,7 +18,6 @@ namespace {
 
 plat::Framebuffer& fb() { return plat::screen(); }
 
-constexpr int logo_left = 189, logo_top = 173;
 constexpr int menu_top = 37;
 
 void draw_captions() { draw_text(2, 46, t::menu_captions); }
@@ -125,7 +124,7 @@ char main_menu() {
     clear_screen();
     set_background(1);
     draw_main_screen();
-    fb().put_image(logo_left, logo_top, state.logo_image.data(), state.logo_image.size(),
+    fb().put_image(logo_panel_left, logo_panel_top, state.logo_image.data(), state.logo_image.size(),
                    plat::PutMode::copy);
     char choice = 0;
     show_menu_hint(state.menu_item);

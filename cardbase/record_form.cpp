@@ -36,6 +36,8 @@ static_assert(sentences_leave_value_cells_blank(), "a number sentence covers its
 bool valid_row(int row) { return row >= 1 && row <= ed::field_count; }
 const records::FormRow& row_of(int row) { return ed::rows[row - 1]; }
 int row_top(int row) { return 36 + 28 * (row - 1); }
+// The cursor column of a row when correcting: before its text.
+int correction_cursor_x(int row) { return row_of(row).number_sentence ? 232 : 102; }
 
 }  // namespace
 
@@ -110,8 +112,6 @@ void new_record_screen(std::string& key1, std::string_view name, int number) {
         edit_line(0, 110, 45, 340, key1, ed::fields[0].capacity);
     } while (key1.empty());
 }
-
-int correction_cursor_x(int row) { return row_of(row).number_sentence ? 232 : 102; }
 
 void edit_field(records::DataRecord& record, records::IndexEntry& entry, int row, int cursor_x, int y) {
     const auto& r = row_of(row);

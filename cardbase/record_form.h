@@ -20,7 +20,4 @@ void correct_record(records::DataRecord& record, int n, dos::File& record_file, 
 void edit_field(records::DataRecord& record, records::IndexEntry& entry, int row, int cursor_x, int y);
 void no_records_notice();
 
-// The cursor column of a row when correcting.
-int correction_cursor_x(int row);
-
 }  // namespace cardbase

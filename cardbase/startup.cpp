@@ -25,8 +25,6 @@ using namespace screen;
 
 namespace {
 
-constexpr int logo_left = 189, logo_top = 173, logo_right = 456;
-
 [[noreturn]] void refuse_pair(const std::string& line, int code) {
     plat::write_stdout(line + "\n");
     plat::exit_program(code);
@@ -50,16 +48,8 @@ void rebuild_index(records::RecordFiles& pair) {
     dos::guard();
     dos::create_file(pair.index_file, ed::entry_size);
     dos::guard();
-    records::DataRecord record{};
-    const std::int32_t count = dos::file_size(pair.record_file);
+    records::complete_index(pair);
     dos::guard();
-    for (std::int32_t k = 0; k < count; ++k) {
-        dos::read_unit(pair.record_file, record.data());
-        dos::guard();
-        const records::IndexEntry entry = records::entry_of(record);
-        dos::write_unit(pair.index_file, entry.data());
-        dos::guard();
-    }
     records::close_pair(pair);
     dos::guard();
 }
@@ -98,7 +88,7 @@ void logo_failure_screen() {
 
 void draw_logo_panel() {
     const int bottom = ed::logo_panel_bottom;
-    button(logo_left, logo_top, logo_right, bottom, 3, 15, 8);
+    button(logo_panel_left, logo_panel_top, logo_panel_right, bottom, 3, 15, 8);
     button(198, 182, 447, bottom - 9, 1, 8, 15);
     draw_logo();
 }
@@ -133,8 +123,9 @@ int run(int argc, char** argv) {
     s.set_viewport(0, 0, s.max_x(), s.max_y(), true);
     clear_screen();
     state.highlight_image.assign(plat::Framebuffer::image_size(0, 0, s.max_x(), 90), 0);
-    state.logo_image.assign(
-        plat::Framebuffer::image_size(logo_left, logo_top, logo_right, ed::logo_panel_bottom), 0);
+    state.logo_image.assign(plat::Framebuffer::image_size(logo_panel_left, logo_panel_top, logo_panel_right,
+                                                          ed::logo_panel_bottom),
+                            0);
     if (check_logo() == 9) {
         logo_failure_screen();
         plat::leave_graphics();
@@ -147,7 +138,8 @@ int run(int argc, char** argv) {
     clear_screen();
     draw_logo_panel();
     s.set_colour(7);
-    s.get_image(logo_left, logo_top, logo_right, ed::logo_panel_bottom, state.logo_image.data());
+    s.get_image(logo_panel_left, logo_panel_top, logo_panel_right, ed::logo_panel_bottom,
+                state.logo_image.data());
     clear_screen();
     s.set_active_page(state.display_page);
     s.set_visual_page(state.display_page);

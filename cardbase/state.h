@@ -8,6 +8,10 @@
 
 namespace cardbase {
 
+// The logo panel, captured once and put back by every main menu; its bottom
+// row is the edition's.
+inline constexpr int logo_panel_left = 189, logo_panel_top = 173, logo_panel_right = 456;
+
 struct State {
     records::RecordFiles pair;  // the files every menu item works on
     int menu_item = 1;          // highlighted when the menu is shown again

@@ -22,11 +22,6 @@ inline void bind_pair(RecordFiles& pair, std::string record_name, std::string in
     dos::assign(pair.index_file, pair.index_name);
 }
 
-inline void open_pair(RecordFiles& pair) {
-    dos::open_file(pair.record_file, edition::record_size);
-    dos::open_file(pair.index_file, edition::entry_size);
-}
-
 inline void close_pair(RecordFiles& pair) {
     dos::close_file(pair.record_file);
     dos::close_file(pair.index_file);
@@ -63,6 +58,21 @@ inline IndexEntry entry_of(const DataRecord& record) {
     for (int i = 0; i < edition::key_count; ++i)
         set_field_text(entry, edition::fields[i], field_text(record, edition::fields[i]));
     return entry;
+}
+
+// An index shorter than its card file gets the missing entries from the
+// cards (the entries only copy key fields). Both files must be open; the
+// steps are not guarded.
+inline void complete_index(RecordFiles& pair) {
+    const std::int32_t cards = dos::file_size(pair.record_file);
+    DataRecord record{};
+    for (std::int32_t k = dos::file_size(pair.index_file); k < cards; ++k) {
+        dos::seek_unit(pair.record_file, k);
+        dos::read_unit(pair.record_file, record.data());
+        const IndexEntry entry = entry_of(record);
+        dos::seek_unit(pair.index_file, k);
+        dos::write_unit(pair.index_file, entry.data());
+    }
 }
 
 }  // namespace records

@@ -179,9 +179,15 @@ TEST_F(TextTest, ConverterDrawsA224Before207AfterIt) {
 TEST_F(TextTest, OnlyTheFirst160CodesAreDrawn) {
     // 159 backquotes take no cell in the record manager, so a 161st code
     // would land right after the first.
-    screen::draw_text(100, 50, "A" + std::string(159, '`') + "B");
+    const auto between = [](char filler) {
+        std::string s(161, filler);
+        s.front() = 'A';
+        s.back() = 'B';
+        return s;
+    };
+    screen::draw_text(100, 50, between('`'));
     // 159 marks take no cell either, in the converter.
-    screen::draw_text_converter(100, 80, "A" + std::string(159, static_cast<char>(215)) + "B");
+    screen::draw_text_converter(100, 80, between(static_cast<char>(215)));
     EXPECT_EQ(lit(fb()), picture(rm, {{'A', 100, 50}, {'A', 100, 80}, {215, 100, 80}}));
 }
 
