@@ -371,7 +371,8 @@ struct Runtime final : EventSink {
         if (printer_override && (*printer_override & 0x28)) return *printer_override | status_time_out;
         if (printer_fd < 0 || printer_failed) return status_offline | status_time_out;
         printer_pending.push_back(static_cast<char>(byte));
-        if (printer_pending.size() >= printer_block && !flush_printer()) return status_offline | status_time_out;
+        if (printer_pending.size() >= printer_block && !flush_printer())
+            return status_offline | status_time_out;
         return printer_override ? *printer_override : status_ready;
     }
 
@@ -380,7 +381,8 @@ struct Runtime final : EventSink {
     bool flush_printer() {
         std::size_t done = 0;
         while (done < printer_pending.size()) {
-            const ssize_t n = ::write(printer_fd, printer_pending.data() + done, printer_pending.size() - done);
+            const ssize_t n =
+                ::write(printer_fd, printer_pending.data() + done, printer_pending.size() - done);
             if (n > 0) {
                 done += static_cast<std::size_t>(n);
                 continue;
@@ -528,8 +530,8 @@ void start_for_test(const ProgramInfo& info, const TestSetup& setup, std::unique
     ScriptError error;
     auto script = parse_key_script(setup.keys, error);
     if (!script)
-        refuse_start("key script, line " + std::to_string(error.line) + ": bad token '" + error.token +
-                     "': " + error.reason);
+        refuse_start("key script, line " + std::to_string(error.line) + ": bad token '" +
+                     printable_token(error.token) + "': " + error.reason);
     if (!setup.trace_path.empty()) {
         rt->trace = std::fopen(setup.trace_path.c_str(), "w");
         if (!rt->trace) refuse_start("the trace file " + setup.trace_path + " cannot be written");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -463,6 +464,35 @@ TEST_F(RuntimeStart, BadKeyScriptIs253) {
     std::ofstream(keys) << "Enter\nEsc F13\n";
     EXPECT_EXIT(run({"probe", "--headless", "--keys=" + keys.string()}), ::testing::ExitedWithCode(253),
                 "bad.keys.*line 2.*'F13'");
+}
+
+// Whatever FILE is, the start ends with one short line and 253: a device
+// or a FIFO is not read, a huge token or a NUL is shown escaped and cut.
+TEST_F(RuntimeStart, AKeyScriptThatIsNoTextFileIsRefusedWithOneLine) {
+    const fs::path fifo = dir_ / "pipe.keys";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = dir_ / "huge.keys";
+    std::ofstream(huge) << "Enter " << std::string(1 << 20, 'x') << "\n";
+    const fs::path nul = dir_ / "nul.keys";
+    std::ofstream(nul) << "Enter E" << '\0' << "sc\x1b[2J\n";
+    const fs::path big = dir_ / "big.keys";
+    std::ofstream(big) << std::string(5 << 20, ' ');
+    struct Case {
+        std::string file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "/dev/zero: not a regular file\n$"},
+        {fifo.string(), "pipe.keys: not a regular file\n$"},
+        {big.string(), "big.keys: larger than 4 MB\n$"},
+        {huge.string(), "'x{40}\\.\\.\\. \\(1048576 bytes\\)': not a key name[^\n]*\n$"},
+        {nul.string(), "'E\\\\x00sc\\\\x1b\\[2J'[^\n]*\n$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EXIT(run({"probe", "--headless", "--keys=" + c.file}), ::testing::ExitedWithCode(253),
+                    std::string("^probe: key script [^\n]*") + c.says);
+    }
 }
 
 TEST_F(RuntimeStart, HelpIs0) { EXPECT_EXIT(run({"probe", "--help"}), ::testing::ExitedWithCode(0), ""); }
