@@ -554,6 +554,8 @@ void exit_program(int code) {
     std::exit(code);
 }
 
+const char* program_name() { return rt && rt->info.name ? rt->info.name : "program"; }
+
 Adapter detect_adapter() { return runtime().options.adapter; }
 
 void enter_graphics(Adapter adapter) {

@@ -39,6 +39,9 @@ void start_for_test(const ProgramInfo& info, const TestSetup& setup, std::unique
 // Tests end a runtime without leaving the process.
 void stop_for_test();
 
+// The name the program was started under ("cardbase2").
+const char* program_name();
+
 // Writes the screenshot and the trace's exit line, flushes the printer, ends.
 [[noreturn]] void exit_program(int code);
 // In tests exit_program throws this instead of ending the process.
