@@ -83,6 +83,9 @@ void nosound();
 // BIOS printer service: function 0 prints `byte`, 1 initialises, 2 reads
 // the status; returns the status byte. Port 0 is the first parallel port.
 std::uint8_t printer_service(int function, int port, std::uint8_t byte);
+// The BIOS status byte for the status lines a parallel-port driver reports
+// (LPGETSTATUS): its error and acknowledge bits are active low.
+std::uint8_t bios_printer_status(int lines);
 // Function 0 on the first port for each byte in turn; the statuses are dropped.
 void printer_print(std::string_view bytes);
 
