@@ -45,6 +45,11 @@ std::int32_t file_size(File& file);                // whole units; a remainder i
 bool at_end(File& file);
 void erase_file(File& file);                       // the file must be closed
 void rename_file(File& file, std::string_view new_name);
+// Puts the closed file in the place of `target`, replacing the file of that
+// name (found as DOS finds it, without regard to case), and flushes the
+// folder: after a crash the folder holds the old file or the new one whole.
+// The file variable then refers to the target's name.
+void replace_file(File& file, std::string_view target);
 
 // Text files.
 void create_text(File& file);                      // new or emptied, for writing

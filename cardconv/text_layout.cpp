@@ -1,0 +1,166 @@
+#include "cardconv/text_layout.h"
+
+#include "common/screen/text.h"
+#include "common/texts/form_captions.h"
+
+namespace cardconv {
+
+namespace ed = records::edition;
+namespace form = texts::form;
+
+namespace {
+
+constexpr int caption_cells = 13;
+constexpr std::size_t line_limit = 160;
+constexpr char marker = 2;
+
+// Where line k's caption comes from: a row caption of the form, the opening
+// of a number sentence, or none.
+struct CaptionSource {
+    enum Kind { row, sentence, blank } kind;
+    int index;
+};
+
+#if CARDBASE_EDITION == 1
+constexpr std::array<CaptionSource, ed::field_count> sources{{
+    {CaptionSource::row, 0},
+    {CaptionSource::row, 1},
+    {CaptionSource::row, 2},
+    {CaptionSource::row, 3},
+    {CaptionSource::row, 4},
+    {CaptionSource::row, 5},
+    {CaptionSource::row, 6},
+    {CaptionSource::row, 4},  // text5 is shown under text2's caption
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+}};
+#else
+constexpr std::array<CaptionSource, ed::field_count> sources{{
+    {CaptionSource::row, 0},
+    {CaptionSource::row, 1},
+    {CaptionSource::row, 2},
+    {CaptionSource::row, 3},
+    {CaptionSource::row, 4},
+    {CaptionSource::row, 5},
+    {CaptionSource::sentence, 0},
+    {CaptionSource::sentence, 1},
+    {CaptionSource::sentence, 2},
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+}};
+#endif
+
+constexpr std::string_view caption_text(const CaptionSource& s) {
+    if (s.kind == CaptionSource::row) return form::field_captions[s.index];
+    if (s.kind == CaptionSource::sentence) return form::sentence_opening(form::number_sentences[s.index]);
+    return {};
+}
+
+constexpr bool captions_fit_column() {
+    for (const auto& s : sources)
+        if (screen::counted_cells(caption_text(s)) > caption_cells) return false;
+    return true;
+}
+static_assert(captions_fit_column(), "a caption is wider than the text file's caption column");
+
+constexpr bool sentences_share_closing_word() {
+    for (const auto& s : form::number_sentences)
+        if (form::sentence_closing_word(s) != form::sentence_closing_word(form::number_sentences[0]))
+            return false;
+    return true;
+}
+static_assert(sentences_share_closing_word(), "the number sentences must end in the same word");
+
+struct Captions {
+    std::array<std::string, ed::field_count> column;
+    std::string closing;
+};
+
+Captions make_captions() {
+    Captions c;
+    for (int k = 0; k < ed::field_count; ++k) {
+        const std::string_view text = caption_text(sources[k]);
+        std::string& out = c.column[k];
+        if (sources[k].kind == CaptionSource::blank) {
+            out.assign(caption_cells, ' ');
+            continue;
+        }
+        out.push_back(marker);
+        out.append(text);
+        out.push_back(marker);
+        out.append(caption_cells - screen::counted_cells(text), ' ');
+    }
+    if (!form::number_sentences.empty()) {
+        c.closing = "  ";
+        c.closing += form::sentence_closing_word(form::number_sentences[0]);
+    }
+    return c;
+}
+
+const Captions& captions() {
+    static const Captions c = make_captions();
+    return c;
+}
+
+bool lifted_vowel(unsigned char c) { return c >= 224 && c <= 227; }
+
+}  // namespace
+
+void unpack_record(const records::DataRecord& record, FieldTable& fields) {
+    for (int k = 0; k < ed::field_count; ++k) {
+        fields[k] = records::field_text(record, ed::fields[k]);
+        if (fields[k].size() > line_limit) fields[k].resize(line_limit);
+    }
+}
+
+std::string_view caption(int k) {
+    if (k < 1 || k > ed::field_count) return {};
+    return captions().column[k - 1];
+}
+
+std::string_view closing_word() { return captions().closing; }
+
+bool has_closing_word(int k) {
+    return k >= 1 && k <= ed::field_count && sources[k - 1].kind == CaptionSource::sentence;
+}
+
+std::string reorder(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        out.push_back(ch);
+        const std::size_t j = out.size() - 1;
+        if (j >= 1 && static_cast<unsigned char>(out[j - 1]) == 207 &&
+            lifted_vowel(static_cast<unsigned char>(out[j])))
+            std::swap(out[j - 1], out[j]);
+    }
+    return out;
+}
+
+std::string line_text(int k, std::string_view field) {
+    std::string t(caption(k));
+    t.append(field);
+    if (t.size() > line_limit) t.resize(line_limit);
+    if (has_closing_word(k)) {
+        t.append(closing_word());
+        if (t.size() > line_limit) t.resize(line_limit);
+    }
+    return reorder(t);
+}
+
+void append_block(const records::DataRecord& record, std::string& out) {
+    FieldTable fields;
+    unpack_record(record, fields);
+    for (int k = 1; k <= ed::field_count; ++k) {
+        out += line_text(k, fields[k - 1]);
+        out += "\r\n";
+    }
+    out += "\r\r\n";
+}
+
+}  // namespace cardconv
