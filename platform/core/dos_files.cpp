@@ -824,7 +824,7 @@ std::uint32_t dos_time(time_t when) {
 
 }  // namespace
 
-std::vector<DirEntry> search_directory(std::string_view extension) {
+std::vector<DirEntry> search_directory(std::string_view extension, std::size_t limit) {
     std::vector<DirEntry> found;
     DIR* dir = sys_opendir(".");
     if (dir == nullptr) {
@@ -833,7 +833,7 @@ std::vector<DirEntry> search_directory(std::string_view extension) {
     }
     // A failing search ends the list where it is; DOS reports it outside
     // the I/O status.
-    for (;;) {
+    while (found.size() < limit) {
         dirent* entry = sys_readdir(dir);
         if (entry == nullptr) {
             if (errno != 0) status_for(errno, Call::inspect);

@@ -4,6 +4,7 @@
 // seam in os_seam.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,13 +79,14 @@ std::int32_t free_space();
 // Directory search of the current directory for names ending in `extension`
 // (".DTA", without regard to case), in the order the directory gives them.
 // Hidden names and names outside the 8.3 form are skipped; names in capitals.
+// The search stops once `limit` matches are held.
 struct DirEntry {
     std::uint8_t attributes = 0;   // 0x10 for a directory
     std::uint32_t time = 0;        // DOS packed date and time
     std::uint32_t size = 0;
     std::string name;
 };
-std::vector<DirEntry> search_directory(std::string_view extension);
+std::vector<DirEntry> search_directory(std::string_view extension, std::size_t limit = SIZE_MAX);
 // The current directory as the program shows it in a search pattern.
 std::string current_directory();
 

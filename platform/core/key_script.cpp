@@ -81,6 +81,12 @@ private:
         return false;
     }
 
+    void add_mark(ScriptItem item) {
+        item.timed = group_waited_ && !group_has_key();
+        item.delay_ms = group().delay_ms;
+        group().items.push_back(item);
+    }
+
     void add_key(KeyEvent key) {
         ScriptItem item;
         item.key = key;
@@ -138,6 +144,7 @@ private:
             if (!ms) return fail(line, token, "wait= takes milliseconds, 0 to 86400000");
             if (group_has_key()) script_.groups.emplace_back();
             group().delay_ms += *ms;
+            group_waited_ = true;
             return true;
         }
         if (name == "shot") {
@@ -145,7 +152,7 @@ private:
             ScriptItem item;
             item.kind = ScriptItem::Kind::shot;
             item.file = std::string(value);
-            group().items.push_back(item);
+            add_mark(item);
             return true;
         }
         if (name == "printer") {
@@ -155,7 +162,7 @@ private:
             ScriptItem item;
             item.kind = ScriptItem::Kind::printer;
             item.status = *status;
-            group().items.push_back(item);
+            add_mark(item);
             return true;
         }
         return fail(line, token, "not a key name nor wait=, shot= or printer=");
@@ -165,6 +172,7 @@ private:
     ScriptError& error_;
     std::size_t pos_ = 0;
     int line_ = 1;
+    bool group_waited_ = false;  // a wait= opened the current group
     KeyScript script_;
 };
 

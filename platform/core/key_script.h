@@ -6,8 +6,9 @@
 //   "text"          each character with its US key (\" and \\ inside)
 //   wait=MS         the keys after it come MS ms after the last key before
 //                   it was read
-//   shot=FILE       a screenshot when the program next asks for a key after
-//                   every key before it was read
+//   shot=FILE       a screenshot: inside a group, when the program next asks
+//                   for a key after every key before it was read; at the
+//                   head of a group (after wait=), at the group's own time
 //   printer=STATE   ready, offline, nopaper, offline+nopaper, from the same
 //                   moment as a shot
 //   # a comment to the end of the line
@@ -29,6 +30,10 @@ struct ScriptItem {
     KeyEvent key;             // Kind::key
     std::string file;         // Kind::shot
     std::uint8_t status = 0;  // Kind::printer: the BIOS status byte
+    // Marks after a wait= and before their group's first key are timed like
+    // keys: due `delay_ms` after the group before was read (or the start).
+    bool timed = false;
+    std::int64_t delay_ms = 0;
 };
 
 struct ScriptGroup {

@@ -59,9 +59,11 @@ void civil_from_days(std::int64_t z, int& y, int& m, int& d) {
 }
 
 // A mark of the script: a shot or a printer state, due once `keys_before`
-// script keys have been read.
+// script keys have been read, or, when it is timed, at its own moment after
+// group `group` was armed.
 struct Mark {
     std::size_t keys_before;
+    std::size_t group;
     ScriptItem item;
 };
 
@@ -88,6 +90,7 @@ struct Runtime final : EventSink {
     std::size_t next_group = 0;
     bool group_armed = true;  // the keys before the next group were all read
     std::int64_t group_due_us = 0;
+    std::int64_t group_armed_at_us = 0;  // when the next group's delay began
     std::size_t keys_arrived = 0;
     std::size_t keys_pushed = 0;
     std::size_t keys_read = 0;
@@ -161,7 +164,7 @@ struct Runtime final : EventSink {
                 if (item.kind == ScriptItem::Kind::key)
                     script_keys.push_back(item.key);
                 else
-                    marks.push_back({script_keys.size(), item});
+                    marks.push_back({script_keys.size(), group_end.size(), item});
             }
             group_end.push_back(script_keys.size());
         }
@@ -189,7 +192,40 @@ struct Runtime final : EventSink {
     // group is due after its delay.
     void arm_next_group() {
         group_armed = next_group < group_end.size();
-        if (group_armed) group_due_us = now_us() + group_delay_us[next_group];
+        group_armed_at_us = now_us();
+        if (group_armed) group_due_us = group_armed_at_us + group_delay_us[next_group];
+    }
+
+    // The moment of the next mark when it is timed and its group's delay has
+    // begun; nothing otherwise.
+    std::optional<std::int64_t> timed_mark_due() const {
+        if (next_mark >= marks.size()) return std::nullopt;
+        const Mark& mark = marks[next_mark];
+        if (!mark.item.timed) return std::nullopt;
+        if (mark.group < next_group) return 0;  // its group came already
+        if (mark.group == next_group && group_armed)
+            return group_armed_at_us + mark.item.delay_ms * us_per_ms;
+        return std::nullopt;
+    }
+
+    void apply_mark(const ScriptItem& item) {
+        if (item.kind == ScriptItem::Kind::shot)
+            shot(item.file);
+        else
+            printer_override = item.status;
+    }
+
+    // Timed marks take effect at their moment whenever the program waits.
+    void timed_marks() {
+        for (auto due = timed_mark_due(); due && *due <= now_us(); due = timed_mark_due())
+            apply_mark(marks[next_mark++].item);
+    }
+
+    // The next moment a headless wait must stop at: a group or a timed mark.
+    std::optional<std::int64_t> next_script_moment() const {
+        std::optional<std::int64_t> at = timed_mark_due();
+        if (group_armed && next_group < group_end.size() && (!at || group_due_us < *at)) at = group_due_us;
+        return at;
     }
 
     KeyEvent take_key() {
@@ -225,19 +261,15 @@ struct Runtime final : EventSink {
         flush_printer();
         if (fb) backend->present(*fb);
         advance_script();
+        timed_marks();
     }
 
     // The program asks for a key: marks whose keys were all read take effect.
     void asks_for_key() {
         service();
-        while (next_mark < marks.size() && marks[next_mark].keys_before <= keys_read) {
-            const ScriptItem& item = marks[next_mark].item;
-            ++next_mark;
-            if (item.kind == ScriptItem::Kind::shot)
-                shot(item.file);
-            else
-                printer_override = item.status;
-        }
+        while (next_mark < marks.size() && !marks[next_mark].item.timed &&
+               marks[next_mark].keys_before <= keys_read)
+            apply_mark(marks[next_mark++].item);
         if (used_up_at_us < 0 && script_used_up()) used_up_at_us = now_us();
     }
 
@@ -252,14 +284,14 @@ struct Runtime final : EventSink {
             asks_for_key();
             if (!buffer.empty()) return take_key();
             if (close_asked) exit_program(0);
+            const std::optional<std::int64_t> next = next_script_moment();
             if (backend->virtual_time()) {
-                // Nothing but the script can type: go to its next group.
-                if (!group_armed || next_group >= group_end.size()) script_done();
-                backend->idle(group_due_us - now_us());
+                // Nothing but the script can type: go to its next moment.
+                if (!next) script_done();
+                backend->idle(std::max<std::int64_t>(*next - now_us(), 0));
             } else {
                 std::int64_t rest = 10 * us_per_ms;
-                if (group_armed && next_group < group_end.size())
-                    rest = std::min(rest, std::max<std::int64_t>(group_due_us - now_us(), 0));
+                if (next) rest = std::min(rest, std::max<std::int64_t>(*next - now_us(), 0));
                 backend->idle(rest);
             }
         }
@@ -303,7 +335,14 @@ struct Runtime final : EventSink {
         if (ms <= 0) return;
         std::int64_t end = now_us() + ms * us_per_ms;
         if (backend->virtual_time()) {
-            backend->idle(end - now_us());
+            // The pause is cut where the script has a moment, so that a timed
+            // mark sees the screen as it stands during the pause.
+            for (std::int64_t now = now_us(); now < end; now = now_us()) {
+                const std::optional<std::int64_t> next = next_script_moment();
+                const std::int64_t until = next && *next > now && *next < end ? *next : end;
+                backend->idle(until - now);
+                service();
+            }
             return;
         }
         for (std::int64_t now = now_us(); now < end; now = now_us()) {

@@ -159,6 +159,9 @@ TEST_F(Cards, ListingShowsEveryCardThenTheClosingPanel) {
     make_pair(2, {"AA1AA", "BB2BB"});
     const Result r = run(2, "list_two_cards");
     ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto count = screenshot("count.png");
+    EXPECT_EQ(count.at(11, 14), 0xAA00AAu) << "the count panel, taken during its pause";
+    EXPECT_EQ(count.at(14, 16), 0xFF55FFu) << "its light band";
     const auto first = screenshot("first.png");
     const auto second = screenshot("second.png");
     EXPECT_EQ(first.at(5, 36), 0xAAAAAAu) << "the first caption box";

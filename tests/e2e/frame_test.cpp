@@ -161,6 +161,20 @@ TEST_F(Scenario, AScriptThatRunsOutEndsWith254) {
     EXPECT_TRUE(exists("shot.png"));
 }
 
+// A mark after wait= is timed like a key, so it catches what stands only
+// while the program pauses (the free-space notice) or polls (the closing
+// screen, which opens with its beep).
+TEST_F(Scenario, TimedMarksCatchTheScreensThatStandDuringAPauseOrAPoll) {
+    const Result r = run_keys(2,
+                              "Right Enter wait=100 shot=free.png wait=2500 \"Q\" Enter "
+                              "wait=100 Esc wait=50 Esc wait=300 shot=closing.png");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const auto free = screenshot("free.png");
+    EXPECT_EQ(free.at(11, 14), dark_grey) << "the free-space notice, two seconds long";
+    const auto closing = screenshot("closing.png");
+    EXPECT_EQ(closing.at(151, 150), magenta) << "the closing screen while its pause polls";
+}
+
 TEST_F(Scenario, OnMonochromeTheLeaveQuestionsKeysCanBeRead) {
     const Result r = run_keys(2, "Esc shot=leave.png wait=50 Esc", {"--adapter=hercules"});
     EXPECT_EQ(r.exit_code, 0);

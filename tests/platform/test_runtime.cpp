@@ -214,6 +214,68 @@ TEST_F(Runtime, ShotShowsTheScreenWhenTheProgramNextAsksForAKey) {
     EXPECT_EQ(png.at(1, 0), 0x000000u);
 }
 
+// A mark at the head of a group is timed like the group's keys. Each case
+// draws a pixel at 50 ms and another at 150 ms of its wait, with a mark due
+// at 100 ms: the shot must hold the first and not the second.
+TEST_F(Runtime, AMarkAtTheHeadOfAGroupIsTakenAtItsOwnMoment) {
+    enum class Wait { pause, poll, read };
+    for (Wait wait : {Wait::pause, Wait::poll, Wait::read}) {
+        SCOPED_TRACE(static_cast<int>(wait));
+        const fs::path png_file = dir_ / "timed.png";
+        fs::remove(png_file);
+        start("Enter wait=100 shot=" + png_file.string() + (wait == Wait::read ? "" : " wait=500") + " Esc");
+        enter_graphics(detect_adapter());
+        Framebuffer& fb = screen();
+        EXPECT_EQ(read_char(), 13);
+        const std::int64_t t0 = run_time_ms();
+        if (wait == Wait::pause) {
+            delay_ms(50);
+            fb.put_pixel(1, 1, 4);
+            delay_ms(100);  // the shot is taken inside this pause
+            EXPECT_TRUE(fs::exists(png_file));
+            EXPECT_EQ(run_time_ms() - t0, 150);  // and the pause goes on to its end
+            fb.put_pixel(2, 2, 4);
+        } else if (wait == Wait::poll) {
+            while (run_time_ms() - t0 < 50) key_waiting();
+            fb.put_pixel(1, 1, 4);
+            while (run_time_ms() - t0 < 150) EXPECT_FALSE(key_waiting());
+            fb.put_pixel(2, 2, 4);
+        } else {
+            delay_ms(50);
+            fb.put_pixel(1, 1, 4);
+            EXPECT_EQ(read_char(), 27);  // the Esc of the same group, at 100 ms
+            fb.put_pixel(2, 2, 4);
+        }
+        Png png = read_png(png_file);
+        ASSERT_EQ(png.width, 640);
+        EXPECT_EQ(png.at(1, 1), 0xAA0000u);
+        EXPECT_EQ(png.at(2, 2), 0x000000u);
+        stop_for_test();
+    }
+}
+
+TEST_F(Runtime, TimedMarksAddUpTheirWaitsAndSetThePrinterState) {
+    TestSetup setup;
+    setup.printer_path = (dir_ / "lpt.prn").string();
+    start("wait=20 printer=offline wait=30 printer=nopaper Enter", setup);
+    EXPECT_EQ(printer_service(2, 0, 0), 0x90);
+    delay_ms(25);
+    EXPECT_EQ(printer_service(2, 0, 0), 0x08);
+    delay_ms(25);
+    EXPECT_EQ(printer_service(2, 0, 0), 0xB0);
+    EXPECT_EQ(read_char(), 13);
+    EXPECT_EQ(run_time_ms(), 50);
+}
+
+TEST_F(Runtime, MarksAtTheEndOfAUsedUpScriptAreTakenBeforeItEnds) {
+    start("Enter wait=300 shot=" + (dir_ / "last.png").string());
+    enter_graphics(detect_adapter());
+    EXPECT_EQ(read_char(), 13);
+    EXPECT_EQ(exit_code([] { read_char(); }), 254);
+    EXPECT_TRUE(fs::exists(dir_ / "last.png"));
+    EXPECT_EQ(run_time_ms(), 300);
+}
+
 TEST_F(Runtime, ScreenshotAtTheEndIsTheVisualPage) {
     TestSetup setup;
     setup.screenshot_path = (dir_ / "end.png").string();
