@@ -192,14 +192,9 @@ char converter_menu() {
         if (key_char == keys::enter || key_char == keys::esc || key_scan == keys::scan_f1) break;
     }
     remove_highlight(item);
-    if (key_char == keys::esc) {
-        state.menu_item = item;
-        return '3';
-    }
-    if (key_char == keys::enter) {
-        state.menu_item = item;
-        return static_cast<char>('0' + item);
-    }
+    state.menu_item = item;
+    if (key_char == keys::esc) return '3';
+    if (key_char == keys::enter) return static_cast<char>('0' + item);
     return ';';
 }
 
