@@ -21,8 +21,7 @@ namespace {
 
 constexpr plat::ProgramOption convert_option{
     "--convert", "NAME", true,
-    "convert the card file NAME.DTA (the default card file without NAME) to the text file NAME, "
-    "without a screen, and end",
+    "without a screen: NAME.DTA (or the default card file) to the text file NAME",
     true};
 
 // The status of opening a file, closed again (guarded) when it opened.
@@ -51,6 +50,8 @@ void create_when_missing(dos::File& file, bool card_file) {
     dos::io_result();
 }
 
+}  // namespace
+
 void reserve_images() {
     auto& s = plat::screen();
     state.highlight_image.assign(plat::Framebuffer::image_size(0, 0, s.max_x(), 90), 0);
@@ -58,6 +59,8 @@ void reserve_images() {
     state.help_upper.assign(plat::Framebuffer::image_size(4, 74, 635, 173), 0);
     state.help_lower.assign(plat::Framebuffer::image_size(4, 174, 635, 344), 0);
 }
+
+namespace {
 
 void release_images() {
     state.highlight_image = {};

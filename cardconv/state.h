@@ -30,6 +30,8 @@ extern State state;
 // a screen when --convert is given. Returns only in tests.
 int run(int argc, char** argv);
 
+// The four saved images, sized for the screen in use.
+void reserve_images();
 void toggle_page(int& page);
 // Opened as a card file (read-write, the edition's unit) and closed again.
 bool can_open_record_file(dos::File& file);
