@@ -25,7 +25,7 @@ namespace {
 // Cards read in one call, and text written in one call: the memory of a
 // conversion does not grow with the card file.
 constexpr std::int32_t cards_per_read = 64;
-constexpr std::size_t write_block = 64 * 1024;
+constexpr std::size_t write_block = 256 * 1024;
 
 const char* program_name() { return ed::number == 1 ? "cardconv1" : "cardconv2"; }
 

@@ -1,5 +1,7 @@
 #include "cardconv/text_layout.h"
 
+#include <algorithm>
+
 #include "common/screen/text.h"
 #include "common/texts/form_captions.h"
 
@@ -129,35 +131,50 @@ bool has_closing_word(int k) {
     return k >= 1 && k <= ed::field_count && sources[k - 1].kind == CaptionSource::sentence;
 }
 
-std::string reorder(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        out.push_back(ch);
-        const std::size_t j = out.size() - 1;
-        if (j >= 1 && static_cast<unsigned char>(out[j - 1]) == 207 &&
-            lifted_vowel(static_cast<unsigned char>(out[j])))
+namespace {
+
+// Reorders out[from, end) in place: the same exchanges as copying byte by
+// byte and testing after each one.
+void reorder_in_place(std::string& out, std::size_t from) {
+    if (out.find(static_cast<char>(207), from) == std::string::npos) return;
+    for (std::size_t j = from + 1; j < out.size(); ++j) {
+        if (static_cast<unsigned char>(out[j - 1]) == 207 && lifted_vowel(static_cast<unsigned char>(out[j])))
             std::swap(out[j - 1], out[j]);
     }
+}
+
+// Line k appended to `out`, without its line end.
+void append_line(int k, std::string_view field, std::string& out) {
+    const std::size_t start = out.size();
+    out.append(caption(k));
+    out.append(field.substr(0, line_limit - std::min(line_limit, out.size() - start)));
+    if (has_closing_word(k)) {
+        out.append(closing_word());
+        if (out.size() - start > line_limit) out.resize(start + line_limit);
+    }
+    reorder_in_place(out, start);
+}
+
+}  // namespace
+
+std::string reorder(std::string_view text) {
+    std::string out(text);
+    reorder_in_place(out, 0);
     return out;
 }
 
 std::string line_text(int k, std::string_view field) {
-    std::string t(caption(k));
-    t.append(field);
-    if (t.size() > line_limit) t.resize(line_limit);
-    if (has_closing_word(k)) {
-        t.append(closing_word());
-        if (t.size() > line_limit) t.resize(line_limit);
-    }
-    return reorder(t);
+    std::string out;
+    append_line(k, field, out);
+    return out;
 }
 
 void append_block(const records::DataRecord& record, std::string& out) {
-    FieldTable fields;
-    unpack_record(record, fields);
     for (int k = 1; k <= ed::field_count; ++k) {
-        out += line_text(k, fields[k - 1]);
+        const records::Field& f = ed::fields[k - 1];
+        // The text as far as its length byte says, never past its capacity.
+        const std::size_t length = std::min<std::size_t>(record[f.offset], f.capacity);
+        append_line(k, std::string_view(reinterpret_cast<const char*>(record.data()) + f.offset + 1, length), out);
         out += "\r\n";
     }
     out += "\r\r\n";
