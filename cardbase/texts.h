@@ -98,6 +98,9 @@ inline constexpr FreeText free_space_label{"Space for ", 12};
 inline constexpr FreeText free_space_unit{" cards", 8};
 inline constexpr FreeText file_full{"Card file is full: 32767 cards. Press Enter.", 76};
 inline constexpr FreeText not_stored{"Card not stored: the disk failed. Press Enter.", 76};
+inline constexpr FreeText cannot_store{"The card file cannot take cards: the disk failed. Press Enter.", 76};
+inline constexpr FreeText not_taken_back{"Card not stored, and the disk kept part of it. Press Enter.", 76};
+inline constexpr FreeText not_saved{"The disk failed as the card file was closed. Press Enter.", 76};
 
 // Listing and printing.
 inline constexpr FreeText listing_caption{"Card list", 17};

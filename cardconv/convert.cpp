@@ -27,34 +27,16 @@ namespace {
 constexpr std::int32_t cards_per_read = 64;
 constexpr std::size_t write_block = 256 * 1024;
 
-const char* program_name() { return ed::number == 1 ? "cardconv1" : "cardconv2"; }
-
-std::string what_the_code_means(std::uint16_t code) {
-    switch (code) {
-        case 2: return "file not found";
-        case 3: return "path not found";
-        case 4: return "too many open files";
-        case 5: return "access denied";
-        case 100: return "a card could not be read whole";
-        case 101: return "disk full";
-        case 150: return "disk write-protected";
-        case 152: return "drive not ready";
-        case 160: return "write fault";
-        case 161: return "read fault";
-        case 162: return "general failure";
-        default: return "DOS error";
-    }
-}
-
 [[noreturn]] void fail_line(const std::string& line, int code) {
-    std::fprintf(stderr, "%s: %s\n", program_name(), line.c_str());
+    std::fprintf(stderr, "%s: %s\n", plat::program_name(), line.c_str());
     std::fflush(stderr);
     plat::exit_program(code);
 }
 
 // The status of a failed step; the files opened so far closed again and the
 // work file removed, the status as the failing step left it.
-std::uint16_t give_up(dos::File& record_file, dos::File& work) {
+std::uint16_t give_up(dos::File& record_file, dos::File& work, std::string* failure) {
+    if (failure != nullptr) *failure = dos::failure_line();
     const std::uint16_t code = dos::io_result();
     if (record_file.fd >= 0) dos::close_file(record_file);
     if (work.fd >= 0) dos::close_file(work);
@@ -71,16 +53,16 @@ std::string work_name(std::string_view text_name) {
     return name;
 }
 
-std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name) {
+std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name, std::string* failure) {
     dos::File work;
     dos::assign(work, work_name(text_name));
     dos::open_file(record_file, ed::record_size);
-    if (dos::io_status() != 0) return give_up(record_file, work);
+    if (dos::io_status() != 0) return give_up(record_file, work, failure);
     dos::create_text(work);
-    if (dos::io_status() != 0) return give_up(record_file, work);
+    if (dos::io_status() != 0) return give_up(record_file, work, failure);
     // Bytes after the last whole card are never read.
     const std::int32_t cards = dos::file_size(record_file);
-    if (dos::io_status() != 0) return give_up(record_file, work);
+    if (dos::io_status() != 0) return give_up(record_file, work, failure);
 
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(cards_per_read) * ed::record_size);
     std::string text;
@@ -89,7 +71,7 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
     for (std::int32_t done = 0; done < cards;) {
         const std::int32_t n = std::min(cards_per_read, cards - done);
         dos::read_block(record_file, chunk.data(), static_cast<std::size_t>(n));
-        if (dos::io_status() != 0) return give_up(record_file, work);
+        if (dos::io_status() != 0) return give_up(record_file, work, failure);
         for (std::int32_t i = 0; i < n; ++i) {
             std::copy_n(chunk.begin() + static_cast<long>(i) * ed::record_size, ed::record_size, record.begin());
             append_block(record, text);
@@ -97,22 +79,25 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
         done += n;
         if (text.size() >= write_block || done == cards) {
             dos::write_text(work, text);
-            if (dos::io_status() != 0) return give_up(record_file, work);
+            if (dos::io_status() != 0) return give_up(record_file, work, failure);
             text.clear();
         }
     }
     dos::close_file(record_file);
-    if (dos::io_status() != 0) return give_up(record_file, work);
+    if (dos::io_status() != 0) return give_up(record_file, work, failure);
     // Closing flushes the work file to the disk; only then does it replace
     // the text file.
     dos::close_file(work);
-    if (dos::io_status() != 0) return give_up(record_file, work);
+    if (dos::io_status() != 0) return give_up(record_file, work, failure);
     dos::replace_file(work, text_name);
     if (dos::io_status() != 0) {
         // Renamed, but the folder was not flushed: the new file is in place
         // and must not be removed as a work file.
-        if (work.name != work_name(text_name)) return dos::io_result();
-        return give_up(record_file, work);
+        if (work.name != work_name(text_name)) {
+            if (failure != nullptr) *failure = dos::failure_line();
+            return dos::io_result();
+        }
+        return give_up(record_file, work, failure);
     }
     return 0;
 }
@@ -132,13 +117,11 @@ void convert_to_text() {
     panel(170, 100, 470, 205, 8, 7, 0, 5);
     set_ink(14);
     draw_text(centre_x(t::working), 145, t::working);
-    const std::uint16_t code = write_text_file(state.record_file, state.text_name);
-    if (code != 0) {
-        // As a guarded step: the program ends with the code. The text file
-        // is still the one that was there before.
-        dos::set_io_status(code);
-        dos::guard();
-    }
+    std::string failure;
+    const std::uint16_t code = write_text_file(state.record_file, state.text_name, &failure);
+    // As a guarded step: the program ends with the code. The text file is
+    // still the one that was there before.
+    if (code != 0) fail_line(failure, code);
     panel(190, 120, 450, 225, 7, 15, 0, 1);
     set_ink(14);
     draw_text(centre_x(t::done), 145, t::done);
@@ -174,10 +157,11 @@ void convert_without_screen(std::string_view name) {
     dos::io_result();
     dos::File record_file;
     dos::assign(record_file, record_name);
-    const std::uint16_t code = write_text_file(record_file, text_name);
+    std::string failure;
+    const std::uint16_t code = write_text_file(record_file, text_name, &failure);
     if (code != 0)
-        fail_line(record_name + " was not converted to " + text_name + " (DOS error " + std::to_string(code) +
-                      ": " + what_the_code_means(code) + "); " + text_name + " is as it was",
+        fail_line(record_name + " was not converted to " + text_name + ": " + failure + "; " + text_name +
+                      " is as it was",
                   code);
     plat::exit_program(0);
 }

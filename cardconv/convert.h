@@ -15,9 +15,11 @@ std::string work_name(std::string_view text_name);
 
 // Every whole card of the bound, closed `record_file` as text, written to a
 // work file and put in the place of `text_name` once it is whole. Returns 0,
-// or the I/O status of the step that failed; then the work file is removed
-// and the text file is as it was. The card file is only read.
-std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name);
+// or the I/O status of the step that failed, with the line that says which
+// step in `failure`; then the work file is removed and the text file is as
+// it was. The card file is only read.
+std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name,
+                              std::string* failure = nullptr);
 
 // Menu item 1 on the current names.
 void convert_to_text();

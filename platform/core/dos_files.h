@@ -64,8 +64,12 @@ bool text_at_end(File& file);
 std::uint16_t io_result();                         // returns it and clears it
 std::uint16_t io_status();                         // looks without clearing
 void set_io_status(std::uint16_t code);            // for the services themselves and tests
-// Ends the program with the status as exit code when it is not 0.
+// Ends the program with the status as exit code when it is not 0, after a
+// line on standard error naming the file, what failed and the code in words.
 void guard();
+// That line, e.g. "LOGO2.FIG: cannot open (2, file not found)".
+std::string failure_line();
+const char* status_words(std::uint16_t code);
 
 // The critical-error vector: called with the information byte, the drive
 // (2 = C:) and the critical code before a device-level error fails the call.

@@ -47,6 +47,9 @@ void start_for_test(const ProgramInfo& info, const TestSetup& setup, std::unique
 // Tests end a runtime without leaving the process.
 void stop_for_test();
 
+// The name the program was started under ("cardbase2").
+const char* program_name();
+
 // Writes the screenshot and the trace's exit line, flushes the printer, ends.
 [[noreturn]] void exit_program(int code);
 // In tests exit_program throws this instead of ending the process.
@@ -88,6 +91,9 @@ void nosound();
 // BIOS printer service: function 0 prints `byte`, 1 initialises, 2 reads
 // the status; returns the status byte. Port 0 is the first parallel port.
 std::uint8_t printer_service(int function, int port, std::uint8_t byte);
+// The BIOS status byte for the status lines a parallel-port driver reports
+// (LPGETSTATUS): its error and acknowledge bits are active low.
+std::uint8_t bios_printer_status(int lines);
 // Function 0 on the first port for each byte in turn; the statuses are dropped.
 void printer_print(std::string_view bytes);
 
