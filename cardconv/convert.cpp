@@ -73,7 +73,8 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
         dos::read_block(record_file, chunk.data(), static_cast<std::size_t>(n));
         if (dos::io_status() != 0) return give_up(record_file, work, failure);
         for (std::int32_t i = 0; i < n; ++i) {
-            std::copy_n(chunk.begin() + static_cast<long>(i) * ed::record_size, ed::record_size, record.begin());
+            std::copy_n(chunk.begin() + static_cast<long>(i) * ed::record_size, ed::record_size,
+                        record.begin());
             append_block(record, text);
         }
         done += n;

@@ -20,8 +20,7 @@ using namespace screen;
 namespace {
 
 constexpr plat::ProgramOption convert_option{
-    "--convert", "NAME", true,
-    "without a screen: NAME.DTA (or the default card file) to the text file NAME",
+    "--convert", "NAME", true, "without a screen: NAME.DTA (or the default card file) to the text file NAME",
     true};
 
 // The status of opening a file, closed again (guarded) when it opened.

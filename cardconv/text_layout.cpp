@@ -174,7 +174,8 @@ void append_block(const records::DataRecord& record, std::string& out) {
         const records::Field& f = ed::fields[k - 1];
         // The text as far as its length byte says, never past its capacity.
         const std::size_t length = std::min<std::size_t>(record[f.offset], f.capacity);
-        append_line(k, std::string_view(reinterpret_cast<const char*>(record.data()) + f.offset + 1, length), out);
+        append_line(k, std::string_view(reinterpret_cast<const char*>(record.data()) + f.offset + 1, length),
+                    out);
         out += "\r\n";
     }
     out += "\r\r\n";

@@ -25,8 +25,7 @@ class Conversion : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("cardconv-test-" + std::to_string(getpid()) + "-" + info->name());
+        dir_ = fs::temp_directory_path() / ("cardconv-test-" + std::to_string(getpid()) + "-" + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         old_dir_ = fs::current_path();

@@ -20,16 +20,33 @@ const std::string blank(13, ' ');
 // The caption column of every line, as a reader of the text file sees it.
 std::vector<std::string> expected_captions() {
 #if CARDBASE_EDITION == 1
-    return {marked("QSO date:", 9), marked("Call sign:", 10), marked("Name of op.:", 12),
-            marked("QTH", 3),       marked("Extra:", 6),      marked("Radio:", 6),
-            marked("Antenna(s)", 10), marked("Extra:", 6),    blank,
-            blank,                  blank,                    blank,
-            blank,                  blank};
+    return {marked("QSO date:", 9),
+            marked("Call sign:", 10),
+            marked("Name of op.:", 12),
+            marked("QTH", 3),
+            marked("Extra:", 6),
+            marked("Radio:", 6),
+            marked("Antenna(s)", 10),
+            marked("Extra:", 6),
+            blank,
+            blank,
+            blank,
+            blank,
+            blank,
+            blank};
 #else
-    return {marked("Call sign:", 10),  marked("Name of op.:", 12), marked("Band:", 5),
-            marked("Country", 7),      marked("QTH", 3),           marked("Rig/antenna", 11),
-            marked("Report sent:", 12), marked("Report got:", 11), marked("Antenna gain:", 13),
-            blank,                     blank,                      blank};
+    return {marked("Call sign:", 10),
+            marked("Name of op.:", 12),
+            marked("Band:", 5),
+            marked("Country", 7),
+            marked("QTH", 3),
+            marked("Rig/antenna", 11),
+            marked("Report sent:", 12),
+            marked("Report got:", 11),
+            marked("Antenna gain:", 13),
+            blank,
+            blank,
+            blank};
 #endif
 }
 
@@ -80,7 +97,9 @@ TEST(TextLayout, Edition1sEighthLineCarriesTheCaptionOfText2) {
 #else
 TEST(TextLayout, NumberLinesEndInTheFormsClosingWord) {
     EXPECT_EQ(line_text(7, "599"), "\x02Report sent:\x02 599  dB");
-    EXPECT_EQ(line_text(9, ""), "\x02" "Antenna gain:\x02  dB");
+    EXPECT_EQ(line_text(9, ""),
+              "\x02"
+              "Antenna gain:\x02  dB");
     EXPECT_EQ(line_text(10, "QSL via bureau"), blank + "QSL via bureau");
 }
 #endif

@@ -57,7 +57,9 @@ protected:
             std::size_t at = k * e.record_size;
             for (std::size_t f = 0; f < e.fields; ++f) {
                 const int cap = e.number == 1 ? caps1[f] : caps2[f];
-                std::string text = f == 0 ? "DL" + std::to_string(k) + "ABC" : std::string(std::min<std::size_t>(fill, cap), static_cast<char>('a' + f));
+                std::string text =
+                    f == 0 ? "DL" + std::to_string(k) + "ABC"
+                           : std::string(std::min<std::size_t>(fill, cap), static_cast<char>('a' + f));
                 if (f + 1 == e.fields) text = "x\xCF\xE0y";
                 out[at] = static_cast<std::uint8_t>(text.size());
                 std::memcpy(out.data() + at + 1, text.data(), text.size());
@@ -116,7 +118,8 @@ TEST_P(Converter, HelpPageStaysUntilEnter) {
     const auto& e = GetParam();
     const Result r = run_converter(e.number, "conv_help");
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    const auto help = screenshot("help.png"), still = screenshot("help_still.png"), menu = screenshot("menu.png");
+    const auto help = screenshot("help.png"), still = screenshot("help_still.png"),
+               menu = screenshot("menu.png");
     EXPECT_EQ(help.pixels, still.pixels) << "Esc, a letter, Space and F1 leave the help on the screen";
     EXPECT_NE(help.at(150, 140), magenta) << "the help page covers the title panel";
     EXPECT_EQ(menu.at(146, 131), magenta) << "the title panel is back";
@@ -165,7 +168,8 @@ TEST_P(Converter, ItemOneWritesTheChosenFileAsText) {
     EXPECT_NE(text.find("DL2ABC"), std::string::npos);
     // 3 blocks of the fields' lines and the separator.
     std::size_t line_ends = 0;
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++line_ends;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++line_ends;
     EXPECT_EQ(line_ends, 3 * (e.fields + 1));
     EXPECT_NE(text.find("x\xE0\xCFy"), std::string::npos) << "207 moved behind 224";
     EXPECT_EQ(text.substr(text.size() - 3), "\r\r\n");
@@ -192,7 +196,8 @@ TEST_P(Converter, AMissingNameShowsTheNoticeAndKeepsTheOldCardFile) {
 
 TEST_P(Converter, OnTheHerculesAdapterEveryScreenIs40PixelsToTheRight) {
     const auto& e = GetParam();
-    const Result r = run_converter_keys(e.number, "wait=10 shot=menu.png Esc wait=300 Esc", {"--adapter=hercules"});
+    const Result r =
+        run_converter_keys(e.number, "wait=10 shot=menu.png Esc wait=300 Esc", {"--adapter=hercules"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const auto menu = screenshot("menu.png");
     ASSERT_EQ(menu.width, 720);
@@ -228,8 +233,8 @@ TEST_P(Converter, ConvertOptionWritesTheBytesOfItemOne) {
 TEST_P(Converter, ConvertOptionRefusesBadNamesAndReportsDosCodes) {
     const auto& e = GetParam();
     write(e.record_file, cards(1));
-    for (const char* bad : {"--convert=../GENERAL2", "--convert=abc.txt", "--convert=.", "--convert=",
-                            "--convert=toolongname"}) {
+    for (const char* bad : {"--convert=../GENERAL2", "--convert=abc.txt", "--convert=.",
+                            "--convert=", "--convert=toolongname"}) {
         const Result r = run_converter_args(e.number, {bad});
         EXPECT_EQ(r.exit_code, 253) << bad;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -59,11 +59,13 @@ Result Scenario::run_keys(int edition, const std::string& keys, const std::vecto
     return run_script(edition == 1 ? CARDBASE1_EXE : CARDBASE2_EXE, keys, extra);
 }
 
-Result Scenario::run_converter(int edition, const std::string& script, const std::vector<std::string>& extra) {
+Result Scenario::run_converter(int edition, const std::string& script,
+                               const std::vector<std::string>& extra) {
     return run_converter_keys(edition, slurp(fs::path(E2E_SCRIPT_DIR) / (script + ".keys")), extra);
 }
 
-Result Scenario::run_converter_keys(int edition, const std::string& keys, const std::vector<std::string>& extra) {
+Result Scenario::run_converter_keys(int edition, const std::string& keys,
+                                    const std::vector<std::string>& extra) {
     return run_script(edition == 1 ? CARDCONV1_EXE : CARDCONV2_EXE, keys, extra);
 }
 

@@ -30,7 +30,8 @@ protected:
     Result run_keys(int edition, const std::string& keys, const std::vector<std::string>& extra = {});
     // The converter cardconv<edition>, likewise.
     Result run_converter(int edition, const std::string& script, const std::vector<std::string>& extra = {});
-    Result run_converter_keys(int edition, const std::string& keys, const std::vector<std::string>& extra = {});
+    Result run_converter_keys(int edition, const std::string& keys,
+                              const std::vector<std::string>& extra = {});
     // The converter with these arguments only: no key script, no screenshot.
     Result run_converter_args(int edition, const std::vector<std::string>& args);
 
@@ -48,7 +49,8 @@ protected:
     std::filesystem::path work_;
 
 private:
-    Result run_script(const std::string& program, const std::string& keys, const std::vector<std::string>& extra);
+    Result run_script(const std::string& program, const std::string& keys,
+                      const std::vector<std::string>& extra);
     Result launch(const std::vector<std::string>& args);
 };
 
