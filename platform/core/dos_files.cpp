@@ -668,6 +668,51 @@ void rename_file(File& file, std::string_view new_name) {
     file.name = target;
 }
 
+void replace_file(File& file, std::string_view target_name) {
+    now_doing(file, "put in place");
+    if (file.fd >= 0) {
+        fail(5);
+        return;
+    }
+    std::string target(target_name);
+    if (bad_name(file.name) || bad_name(target) || target.empty()) {
+        fail(3);
+        return;
+    }
+    std::string source = existing_name(file.name);
+    if (source.empty()) return;
+    // The file DOS would find under the target's name is the one replaced.
+    struct stat st;
+    if (sys_fstatat(AT_FDCWD, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || injected) {
+            fail_errno(errno, Call::inspect);
+            return;
+        }
+        std::string variant;
+        if (int error = find_case_variant(target, variant); error != 0) {
+            fail_errno(error, Call::inspect);
+            return;
+        }
+        if (!variant.empty() && variant != source) target = variant;
+    }
+    if (sys_rename(source.c_str(), target.c_str()) != 0) {
+        fail_errno(errno, Call::modify);
+        return;
+    }
+    file.name = target;
+    const int dir = sys_open(".", O_RDONLY | O_DIRECTORY);
+    if (dir < 0) {
+        fail_errno(errno, Call::inspect);
+        return;
+    }
+    // EINVAL: a file system whose folders cannot be synchronised.
+    if (sys_fsync(dir) != 0 && (injected || errno != EINVAL)) fail_errno(errno, Call::modify);
+    if (sys_close(dir) != 0 && injected) {
+        fail_errno(errno, Call::inspect);
+        ::close(dir);  // the seam refused the call; the descriptor is still ours
+    }
+}
+
 void create_text(File& file) {
     now_doing(file, "create");
     create_as(file, O_WRONLY, 1, true);
@@ -867,7 +912,7 @@ std::uint32_t dos_time(time_t when) {
 
 }  // namespace
 
-std::vector<DirEntry> search_directory(std::string_view extension) {
+std::vector<DirEntry> search_directory(std::string_view extension, std::size_t limit) {
     std::vector<DirEntry> found;
     DIR* dir = sys_opendir(".");
     if (dir == nullptr) {
@@ -876,7 +921,7 @@ std::vector<DirEntry> search_directory(std::string_view extension) {
     }
     // A failing search ends the list where it is; DOS reports it outside
     // the I/O status.
-    for (;;) {
+    while (found.size() < limit) {
         dirent* entry = sys_readdir(dir);
         if (entry == nullptr) {
             if (errno != 0) status_for(errno, Call::inspect);

@@ -4,6 +4,7 @@
 // seam in os_seam.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,11 @@ std::int32_t file_size(File& file);                // whole units; a remainder i
 bool at_end(File& file);
 void erase_file(File& file);                       // the file must be closed
 void rename_file(File& file, std::string_view new_name);
+// Puts the closed file in the place of `target`, replacing the file of that
+// name (found as DOS finds it, without regard to case), and flushes the
+// folder: after a crash the folder holds the old file or the new one whole.
+// The file variable then refers to the target's name.
+void replace_file(File& file, std::string_view target);
 
 // Text files.
 void create_text(File& file);                      // new or emptied, for writing
@@ -77,13 +83,14 @@ std::int32_t free_space();
 // Directory search of the current directory for names ending in `extension`
 // (".DTA", without regard to case), in the order the directory gives them.
 // Hidden names and names outside the 8.3 form are skipped; names in capitals.
+// The search stops once `limit` matches are held.
 struct DirEntry {
     std::uint8_t attributes = 0;   // 0x10 for a directory
     std::uint32_t time = 0;        // DOS packed date and time
     std::uint32_t size = 0;
     std::string name;
 };
-std::vector<DirEntry> search_directory(std::string_view extension);
+std::vector<DirEntry> search_directory(std::string_view extension, std::size_t limit = SIZE_MAX);
 // The current directory as the program shows it in a search pattern.
 std::string current_directory();
 

@@ -506,10 +506,10 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
     rt->info = info;
     std::string name = program_name(info);
     std::string error;
-    if (!parse_options(argc, argv, rt->options, error)) refuse_start(name + ": " + error);
+    if (!parse_options(argc, argv, rt->options, error, info.options)) refuse_start(name + ": " + error);
     const Options& options = rt->options;
     if (options.help) {
-        std::fputs(options_help(name).c_str(), stdout);
+        std::fputs(options_help(name, info.options).c_str(), stdout);
         std::fflush(stdout);
         std::exit(0);
     }
@@ -523,7 +523,10 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
         rt->trace = std::fopen(options.trace_file.c_str(), "w");
         if (!rt->trace) refuse_start(name + ": the trace file " + options.trace_file + " cannot be written");
     }
-    if (options.headless) {
+    bool without_screen = false;
+    for (const ProgramOption& o : info.options)
+        if (o.without_screen && program_option(o.name)) without_screen = true;
+    if (options.headless || without_screen) {
         rt->backend = make_headless_backend();
     } else {
         BackendOptions bo;
@@ -546,6 +549,12 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+std::optional<std::string> program_option(std::string_view name) {
+    for (const auto& [given, value] : runtime().options.program_values)
+        if (given == name) return value;
+    return std::nullopt;
 }
 
 void start_for_test(const ProgramInfo& info, const TestSetup& setup) {

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/core/backend.h"
 #include "platform/core/framebuffer.h"
+#include "platform/core/options.h"
 
 namespace plat {
 
@@ -16,12 +19,17 @@ struct ProgramInfo {
     const char* name;   // "cardbase2"
     int vga_width;      // the program's VGA mode
     int vga_height;
+    std::span<const ProgramOption> options{};  // the program's own, beside the platform's
 };
 
 // Takes the platform options out of argv (argc shrinks), opens the backend,
 // the printer device and the trace. A bad option, a bad key script or no
 // display ends the process with 253; --help prints the options and ends with 0.
 void start(int& argc, char** argv, const ProgramInfo& info);
+
+// The value of one of the program's own options: empty when it was not
+// given, "" when it was given without a value.
+std::optional<std::string> program_option(std::string_view name);
 
 // For tests: a runtime on the headless backend without a command line.
 struct TestSetup {
