@@ -40,9 +40,11 @@ bool size_of(dos::File& file, std::int32_t& units) {
     return step_ok([&] { units = dos::file_size(file); });
 }
 
-// Cuts a file back to `units` and checks that it took.
+// Cuts a file back to `units` and checks that it took; a file that kept its
+// size (the write stored nothing) needs no cut.
 bool cut_back(dos::File& file, std::int32_t units) {
     std::int32_t now = -1;
+    if (size_of(file, now) && now == units) return true;
     return step_ok([&] { dos::truncate_units(file, units); }) && size_of(file, now) && now == units;
 }
 
