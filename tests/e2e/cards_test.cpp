@@ -3,6 +3,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -290,6 +291,17 @@ TEST_F(Cards, AFullPairTakesNoFurtherCard) {
     EXPECT_EQ(std::filesystem::file_size(path("GENERAL2.DTA")), 32767 * R2);
     EXPECT_EQ(std::filesystem::file_size(path("GENERAL2.IDX")), 32767 * E2);
     EXPECT_EQ(screenshot("full.png").at(100, 450), 0xAAAAAAu) << "the notice on the bottom line";
+}
+
+TEST_F(Cards, APrinterFileOnAFullDiskHoldsNoHalfPageAndTheNextCtrlPSaysOffLine) {
+    if (!mount_small("64k")) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    make_pair(2, {"AA1AA", "BB2BB"});
+    const Result r = run(2, "list_print_on_full_disk", {"--printer=" + path("LPT1.PRN").string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(bytes("LPT1.PRN").size(), 0u) << "the page did not fit and is not half there";
+    EXPECT_NE(r.err.find("LPT1.PRN does not take the page"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(screenshot("offline.png").at(100, 450), 0xAAAAAAu) << "the notice on the bottom line";
 }
 
 TEST_F(Cards, ACardThatDoesNotFitOnTheDiskLeavesBothFilesAsTheyWere) {
