@@ -1,0 +1,365 @@
+#include "tools/cardcheck/cardcheck.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "platform/core/dos_files.h"
+#include "tools/cardcheck/pair_check.h"
+
+namespace cardcheck {
+
+namespace {
+
+constexpr const char* usage = "usage: cardcheck [--edition=1|2] [--repair [--cut-partial]] NAME";
+// Cards read at a time; the index goes in the same steps.
+constexpr std::int64_t cards_per_read = 1024;
+// Bytes given to one write of a work file.
+constexpr std::size_t write_block = 256 * 1024;
+
+struct Options {
+    int edition = 0;  // 0: from the sizes
+    bool repair = false;
+    bool cut_partial = false;
+    std::string name;
+};
+
+// Why the run stopped: one line on standard error, exit code 2.
+struct Stop {
+    std::string line;
+};
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    std::transform(u.begin(), u.end(), u.begin(), upper_ascii);
+    return u;
+}
+
+// Characters DOS takes in a file name.
+bool dos_name_char(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u <= 32 || u >= 127) return false;
+    return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+}
+
+// NAME, NAME.DTA or NAME.IDX of the current folder; the base in capitals.
+std::string base_name(const std::string& name) {
+    if (name.find_first_of("/\\:") != std::string::npos)
+        throw Stop{name + ": give the bare name of a pair in the current folder, without a path"};
+    std::string base = name;
+    const std::string ext = upper(base.size() > 4 ? base.substr(base.size() - 4) : "");
+    if (ext == ".DTA" || ext == ".IDX") base.resize(base.size() - 4);
+    if (base.empty() || base.size() > 8 || !std::all_of(base.begin(), base.end(), dos_name_char))
+        throw Stop{name + ": not the name of a pair (1 to 8 letters or digits, as NAME for NAME.DTA)"};
+    return upper(base);
+}
+
+std::optional<Options> parse(const std::vector<std::string>& args, std::ostream& err) {
+    Options o;
+    bool named = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--edition=1" || a == "--edition=2") {
+            o.edition = a.back() - '0';
+        } else if (a == "--repair") {
+            o.repair = true;
+        } else if (a == "--cut-partial") {
+            o.cut_partial = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            err << "cardcheck: " << a << ": not an option; " << usage << "\n";
+            return std::nullopt;
+        } else if (named) {
+            err << "cardcheck: one pair at a time; " << usage << "\n";
+            return std::nullopt;
+        } else {
+            o.name = a;
+            named = true;
+        }
+    }
+    if (!named) {
+        err << usage << "\n";
+        return std::nullopt;
+    }
+    if (o.cut_partial && !o.repair) {
+        err << "cardcheck: --cut-partial goes with --repair; " << usage << "\n";
+        return std::nullopt;
+    }
+    return o;
+}
+
+// How the folder holds a file: missing, a folder, or a file.
+enum class Kind { missing, folder, file };
+
+Kind kind_of(const std::string& name, std::string_view extension) {
+    const std::vector<dos::DirEntry> found = dos::search_directory(extension);
+    for (const dos::DirEntry& e : found) {
+        if (e.name == name) return (e.attributes & 0x10) != 0 ? Kind::folder : Kind::file;
+    }
+    return Kind::missing;
+}
+
+// Opened for reading only, as bytes: a check never writes to the pair.
+void open_for_reading(dos::File& file, const std::string& name) {
+    dos::assign(file, name);
+    dos::open_text(file);
+    if (dos::io_status() != 0) throw Stop{dos::failure_line()};
+}
+
+std::int64_t size_of(dos::File& file) {
+    const std::int64_t size = dos::file_size(file);
+    if (dos::io_status() != 0) throw Stop{dos::failure_line()};
+    return size;
+}
+
+void read_bytes(dos::File& file, std::uint8_t* buffer, std::size_t count) {
+    if (count == 0) return;
+    dos::read_block(file, buffer, count);
+    if (dos::io_status() != 0) throw Stop{dos::failure_line()};
+}
+
+// Closes what is still open without touching the status a stop reports.
+void close_quietly(dos::File& file) {
+    if (file.fd < 0) return;
+    const std::uint16_t kept = dos::io_result();
+    dos::close_file(file);
+    dos::set_io_status(kept);
+}
+
+// Drops a work file that will not be used; its failure changes nothing.
+void drop_work(dos::File& work) {
+    const std::uint16_t kept = dos::io_result();
+    close_quietly(work);
+    dos::erase_file(work);
+    dos::set_io_status(kept);
+}
+
+struct Pair {
+    std::string base, card_name, index_name;
+    bool index_missing = false;
+    const Edition* edition = nullptr;
+    Findings findings;
+    std::vector<std::uint8_t> new_index;  // filled for a repair
+};
+
+const Edition& choose_edition(const Options& o, const Pair& p, std::int64_t card_bytes,
+                              std::int64_t index_bytes) {
+    if (o.edition != 0) {
+        const Edition& e = *edition_by_number(o.edition);
+        const Edition& other = *edition_by_number(3 - o.edition);
+        if (card_bytes > 0 && !fits_exactly(e, card_bytes, index_bytes) &&
+            fits_exactly(other, card_bytes, index_bytes)) {
+            throw Stop{p.card_name + ": " + std::to_string(card_bytes) + " bytes are " +
+                       std::to_string(card_bytes / other.record_size) + " cards of edition " +
+                       std::to_string(other.number) + ", not of edition " + std::to_string(e.number)};
+        }
+        return e;
+    }
+    const Edition* e = edition_from_sizes(card_bytes, index_bytes);
+    if (e == nullptr)
+        throw Stop{p.base +
+                   ": the sizes of its files do not tell the edition; name it with --edition=1 or "
+                   "--edition=2"};
+    return *e;
+}
+
+// The whole check: reads both files once, and builds the new index for a repair.
+void check(const Options& o, Pair& p) {
+    switch (kind_of(p.card_name, ".DTA")) {
+        case Kind::missing:
+            throw Stop{p.card_name + ": no such card file in this folder"};
+        case Kind::folder:
+            throw Stop{p.card_name + ": a folder, not a card file"};
+        case Kind::file:
+            break;
+    }
+    switch (kind_of(p.index_name, ".IDX")) {
+        case Kind::missing:
+            if (!o.repair)
+                throw Stop{p.index_name +
+                           ": no such index file in this folder (--repair writes it from the cards)"};
+            p.index_missing = true;
+            break;
+        case Kind::folder:
+            throw Stop{p.index_name + ": a folder, not an index file"};
+        case Kind::file:
+            break;
+    }
+    dos::File cards, index;
+    try {
+        open_for_reading(cards, p.card_name);
+        const std::int64_t card_bytes = size_of(cards);
+        std::int64_t index_bytes = 0;
+        if (!p.index_missing) {
+            open_for_reading(index, p.index_name);
+            index_bytes = size_of(index);
+        }
+        const Edition& e = choose_edition(o, p, card_bytes, index_bytes);
+        p.edition = &e;
+        PairChecker checker(e, p.card_name, p.index_name);
+        checker.begin(card_bytes, index_bytes);
+        const std::int64_t count = checker.findings().cards;
+        const std::int64_t entries = checker.findings().entries;
+        const bool build = o.repair && count <= max_cards;
+        if (build) p.new_index.resize(static_cast<std::size_t>(count) * e.entry_size);
+
+        std::vector<std::uint8_t> card_chunk(cards_per_read * e.record_size);
+        std::vector<std::uint8_t> entry_chunk(cards_per_read * e.entry_size);
+        for (std::int64_t first = 0; first < count; first += cards_per_read) {
+            const std::int64_t n = std::min(cards_per_read, count - first);
+            const std::int64_t with_entry = std::clamp<std::int64_t>(entries - first, 0, n);
+            read_bytes(cards, card_chunk.data(), n * e.record_size);
+            read_bytes(index, entry_chunk.data(), with_entry * e.entry_size);
+            for (std::int64_t i = 0; i < n; ++i) {
+                const std::uint8_t* card = card_chunk.data() + i * e.record_size;
+                checker.card(first + i, card,
+                             i < with_entry ? entry_chunk.data() + i * e.entry_size : nullptr);
+                if (build) entry_of(e, card, p.new_index.data() + (first + i) * e.entry_size);
+            }
+        }
+        p.findings = checker.finish();
+        dos::close_file(cards);
+        if (!p.index_missing) dos::close_file(index);
+        if (dos::io_status() != 0) throw Stop{dos::failure_line()};
+    } catch (const Stop&) {
+        close_quietly(cards);
+        close_quietly(index);
+        throw;
+    }
+}
+
+void write_all(dos::File& work, const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t done = 0; done < count && dos::io_status() == 0; done += write_block) {
+        const std::size_t n = std::min(write_block, count - done);
+        dos::write_text(work, std::string_view(reinterpret_cast<const char*>(bytes) + done, n));
+    }
+}
+
+// Puts the closed, whole work file in the place of `target`. A failure
+// before the rename leaves the target as it was and drops the work file.
+void put_in_place(dos::File& work, const std::string& target, const std::string& kept) {
+    dos::close_file(work);
+    if (dos::io_status() == 0) dos::replace_file(work, target);
+    if (dos::io_status() == 0) return;
+    if (work.name == target)
+        throw Stop{dos::failure_line() + "; " + target +
+                   " is written anew, but the folder may not hold it yet"};
+    const std::string line = dos::failure_line() + "; " + kept;
+    drop_work(work);
+    throw Stop{line};
+}
+
+void write_index(Pair& p) {
+    const std::string kept = p.index_missing ? "no index was written" : p.index_name + " is left as it was";
+    dos::File work;
+    dos::assign(work, work_name(p.index_name));
+    dos::create_text(work);
+    write_all(work, p.new_index.data(), p.new_index.size());
+    if (dos::io_status() != 0) {
+        const std::string line = dos::failure_line() + "; " + kept;
+        drop_work(work);
+        throw Stop{line};
+    }
+    put_in_place(work, p.index_name, kept);
+}
+
+void cut_partial(Pair& p) {
+    const Edition& e = *p.edition;
+    const std::string kept = p.card_name + " is left as it was";
+    dos::File cards, work;
+    try {
+        open_for_reading(cards, p.card_name);
+        if (size_of(cards) != p.findings.card_bytes)
+            throw Stop{p.card_name + ": changed while it was checked; nothing cut"};
+        dos::assign(work, work_name(p.card_name));
+        dos::create_text(work);
+        std::vector<std::uint8_t> chunk(cards_per_read * e.record_size);
+        for (std::int64_t first = 0; first < p.findings.cards && dos::io_status() == 0;
+             first += cards_per_read) {
+            const std::size_t bytes = std::min(cards_per_read, p.findings.cards - first) * e.record_size;
+            dos::read_block(cards, chunk.data(), bytes);
+            if (dos::io_status() == 0) write_all(work, chunk.data(), bytes);
+        }
+        if (dos::io_status() == 0) dos::close_file(cards);
+        if (dos::io_status() != 0) throw Stop{dos::failure_line() + "; " + kept};
+        put_in_place(work, p.card_name, kept);
+    } catch (const Stop&) {
+        close_quietly(cards);
+        if (work.fd >= 0 || work.name == work_name(p.card_name)) drop_work(work);
+        throw;
+    }
+}
+
+int run(const Options& o, std::ostream& out) {
+    Pair p;
+    p.base = base_name(o.name);
+    p.card_name = p.base + ".DTA";
+    p.index_name = p.base + ".IDX";
+    check(o, p);
+    if (p.index_missing) p.findings.lines[1] = p.index_name + ": missing";
+    for (const std::string& line : p.findings.lines) out << line << "\n";
+    if (!o.repair) {
+        out << summary_line(p.base, p.findings) << "\n";
+        return p.findings.sound() ? 0 : 1;
+    }
+
+    const Findings& f = p.findings;
+    if (f.too_many_cards) throw Stop{p.card_name + ": too many cards for one index; nothing written"};
+    if (f.index_needs_writing || p.index_missing) {
+        out.flush();
+        write_index(p);
+        out << p.index_name << ": written anew from " << f.cards << (f.cards == 1 ? " card\n" : " cards\n");
+    } else {
+        out << p.index_name << ": agrees with the cards; not written\n";
+    }
+    bool left = false;
+    if (f.partial_card > 0) {
+        if (o.cut_partial) {
+            cut_partial(p);
+            out << p.card_name << ": the partial card of " << f.partial_card << " bytes cut off\n";
+        } else {
+            out << p.card_name << ": the partial card stays (--cut-partial drops it)\n";
+            left = true;
+        }
+    }
+    if (f.long_card_lengths) {
+        out << p.card_name
+            << ": cards with length bytes above capacity stay as they are; the programs read "
+               "them cut to their fields\n";
+        left = true;
+    }
+    out << p.base << (left ? ": repaired as far as cardcheck goes\n" : ": repaired; the pair is sound\n");
+    return left ? 1 : 0;
+}
+
+}  // namespace
+
+std::string work_name(const std::string& name) { return name + ".$$$"; }
+
+int cardcheck_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+        out << usage << "\n"
+            << "Checks the card file NAME.DTA and its index NAME.IDX of the current folder.\n"
+               "  --edition=1|2  the edition of the pair (else told by the sizes of the files)\n"
+               "  --repair       writes the index anew from the cards; the cards are not touched\n"
+               "  --cut-partial  with --repair: drops a partial card at the end of the card file\n"
+               "Exit code: 0 the pair is sound, 1 problems found, 2 the pair could not be read\n"
+               "or the repair not written (then the files are as they were).\n";
+        return 0;
+    }
+    const std::optional<Options> options = parse(args, err);
+    if (!options) return 2;
+    dos::io_result();
+    try {
+        return run(*options, out);
+    } catch (const Stop& stop) {
+        out.flush();
+        err << "cardcheck: " << stop.line << "\n";
+        dos::io_result();
+        return 2;
+    }
+}
+
+}  // namespace cardcheck

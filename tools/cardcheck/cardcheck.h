@@ -1,0 +1,21 @@
+// cardcheck [--edition=1|2] [--repair [--cut-partial]] NAME
+//
+// Checks the pair NAME.DTA and NAME.IDX of the current folder and, with
+// --repair, writes the index anew from the cards. Exit code 0 when the pair
+// is sound (after a repair: when nothing is left to mend), 1 when problems
+// were found, 2 when the pair could not be read or a repair could not be
+// written (then the files are as they were).
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace cardcheck {
+
+int cardcheck_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The work file beside `name` that takes its place once it is whole.
+std::string work_name(const std::string& name);
+
+}  // namespace cardcheck
