@@ -75,6 +75,12 @@ Result Scenario::run_converter_args(int edition, const std::vector<std::string>&
     return launch(all);
 }
 
+Result Scenario::run_checker(const std::vector<std::string>& args) {
+    std::vector<std::string> all{CARDCHECK_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    return launch(all);
+}
+
 Result Scenario::run_script(const std::string& program, const std::string& keys,
                             const std::vector<std::string>& extra) {
     {

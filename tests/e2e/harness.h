@@ -34,6 +34,8 @@ protected:
                               const std::vector<std::string>& extra = {});
     // The converter with these arguments only: no key script, no screenshot.
     Result run_converter_args(int edition, const std::vector<std::string>& args);
+    // The pair checker with these arguments.
+    Result run_checker(const std::vector<std::string>& args);
 
     // The program runs in work_ (dir_ unless a test moves it, as onto a small
     // file system); screenshots, trace and output always land in dir_.
