@@ -4,7 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-release"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_measure cardbase2 cardconv2 logos >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_measure cardbase2 cardconv2 cardcheck logos >/dev/null
 
 echo "== drawing and printing in memory"
 "$build/bench/bench_screen" --benchmark_min_time=0.2
@@ -59,6 +59,10 @@ compare "listing 1000 cards vs stopping at the first" "$work/list.keys" "$list_o
 echo
 echo "== the converter"
 "$here/bench/converter.sh" "$build"
+
+echo
+echo "== the pair checker"
+"$here/bench/checker.sh" "$build"
 
 echo
 echo "== window waiting in the main menu"

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* usage = "usage: cardcheck [--edition=1|2] [--repair [--cut-partial]] NAME";
 // Cards read at a time; the index goes in the same steps.
-constexpr std::int64_t cards_per_read = 1024;
+constexpr std::int64_t cards_per_read = 64;
 // Bytes given to one write of a work file.
 constexpr std::size_t write_block = 256 * 1024;
 

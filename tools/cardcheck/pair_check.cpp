@@ -119,16 +119,19 @@ void PairChecker::begin(std::int64_t card_bytes, std::int64_t index_bytes) {
 }
 
 bool PairChecker::long_lengths(const char* what, std::int64_t k, const std::uint8_t* bytes, int field_count) {
+    const records::Field* fields = edition_.fields.data();
+    // Most cards have none: one pass that only looks, then the lines.
     bool found = false;
+    for (int i = 0; i < field_count; ++i) found |= bytes[fields[i].offset] > fields[i].capacity;
+    if (!found) return false;
     for (int i = 0; i < field_count; ++i) {
-        const records::Field& field = edition_.fields[i];
+        const records::Field& field = fields[i];
         if (bytes[field.offset] <= field.capacity) continue;
-        found = true;
         detail(std::string(what) + " " + std::to_string(k + 1) + ": field " + std::to_string(i + 1) +
                " has length byte " + std::to_string(bytes[field.offset]) + ", above its capacity " +
                std::to_string(field.capacity));
     }
-    return found;
+    return true;
 }
 
 void PairChecker::card(std::int64_t k, const std::uint8_t* record, const std::uint8_t* entry) {
