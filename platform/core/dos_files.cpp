@@ -532,8 +532,16 @@ void truncate_units(File& file, std::int32_t units) {
         return;
     }
     if (sys_ftruncate(file.fd, length) < 0) {
-        fail_errno(errno, Call::write);
-        return;
+        // A device holds nothing to cut (/dev/null, a printer): as DOS, done.
+        struct stat st {};
+        const int error = errno;
+        const bool device =
+            error == EINVAL && !injected && sys_fstat(file.fd, &st) == 0 && !S_ISREG(st.st_mode);
+        errno = error;
+        if (!device) {
+            fail_errno(errno, Call::write);
+            return;
+        }
     }
     file.written = true;
     if (sys_lseek(file.fd, length, SEEK_SET) < 0) fail_errno(errno, Call::inspect);
