@@ -55,36 +55,65 @@ bool own_pair_name(std::string_view name, std::string_view extension) {
     });
 }
 
+std::string marker_text(std::string_view record_name, std::string_view index_name) {
+    std::string text;
+    for (std::string_view line :
+         {std::string_view(marker_signature), record_name, index_name, std::string_view(marker_end)}) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
 void write_marker(const char* marker, const records::RecordFiles& pair) {
     dos::File file;
     dos::assign(file, marker);
     dos::create_text(file);
-    dos::write_line(file, marker_signature);
-    dos::write_line(file, pair.record_name);
-    dos::write_line(file, pair.index_name);
-    dos::write_line(file, marker_end);
+    dos::write_text(file, marker_text(pair.record_name, pair.index_name));
     dos::close_file(file);  // flushed to the disk as it closes
 }
 
+// A marker as found: whole, written by this program but cut short by a stop
+// (then it has not done its part yet), or of another origin.
 struct Marker {
-    bool valid = false;
+    enum { absent, whole, cut_short, foreign } state = absent;
     std::string record_name, index_name;
 };
 
-Marker read_marker(const char* marker) {
-    dos::File file;
-    dos::assign(file, marker);
-    dos::open_text(file);
-    std::string lines[4];
-    int got = 0;
-    while (got < 4 && dos::read_line(file, lines[got])) ++got;
-    dos::close_file(file);
+Marker read_marker(const char* name) {
     Marker m;
-    if (dos::io_result() != 0 || got != 4) return m;
-    m.valid = lines[0] == marker_signature && lines[3] == marker_end && own_pair_name(lines[1], ".DTA") &&
-              own_pair_name(lines[2], ".IDX");
-    m.record_name = lines[1];
-    m.index_name = lines[2];
+    if (!dos::file_exists(name)) return m;
+    m.state = Marker::foreign;
+    constexpr std::int32_t longest = 80;
+    dos::File file;
+    dos::assign(file, name);
+    dos::open_file(file, 1);
+    const std::int32_t size = dos::file_size(file);
+    std::string bytes(static_cast<std::size_t>(std::clamp(size, 0, longest)), '\0');
+    if (size <= longest && !bytes.empty()) dos::read_block(file, bytes.data(), bytes.size());
+    dos::close_file(file);
+    if (dos::io_result() != 0 || size > longest) return m;
+    const std::string signature = std::string(marker_signature) + "\r\n";
+    if (bytes.compare(0, signature.size(), signature) != 0) {
+        // Nothing but the start of the first line: stopped while it was written.
+        if (signature.compare(0, bytes.size(), bytes) == 0) m.state = Marker::cut_short;
+        return m;
+    }
+    m.state = Marker::cut_short;
+    const std::size_t first = signature.size();
+    const std::size_t second = bytes.find("\r\n", first);
+    if (second == std::string::npos) return m;
+    const std::size_t third = bytes.find("\r\n", second + 2);
+    if (third == std::string::npos) return m;
+    m.record_name = bytes.substr(first, second - first);
+    m.index_name = bytes.substr(second + 2, third - second - 2);
+    // Names that are not of a card pair would move files this program does
+    // not own: such a marker is not acted on.
+    if (!own_pair_name(m.record_name, ".DTA") || !own_pair_name(m.index_name, ".IDX")) {
+        m.state = Marker::foreign;
+        return m;
+    }
+    if (bytes == marker_text(m.record_name, m.index_name)) m.state = Marker::whole;
     return m;
 }
 
@@ -213,24 +242,26 @@ void copy_entries(records::RecordFiles& pair, int k, std::int32_t cards, Steps& 
 bool finish_pending_deletion() {
     const std::uint16_t earlier = dos::io_result();
     bool clean = true;
-    const bool renames_due = dos::file_exists(renames_marker_name);
-    const bool begun = dos::file_exists(begun_marker_name);
+    const Marker due = read_marker(renames_marker_name);
+    const Marker start = read_marker(begun_marker_name);
     if (dos::io_result() != 0) {
         clean = false;
-    } else if (renames_due || begun) {
-        const Marker due = renames_due ? read_marker(renames_marker_name) : Marker{};
-        const Marker start = begun ? read_marker(begun_marker_name) : Marker{};
-        if (due.valid) {
-            // Both copies were whole before this marker was written.
-            clean = rename_copies(due.record_name, due.index_name) &&
-                    erase_present({renames_marker_name, begun_marker_name});
-            dos::sync_directory();
-        } else if (start.valid) {
-            clean = undo_deletion() && !dos::file_exists(work_record_name) &&
-                    !dos::file_exists(work_index_name) && !dos::file_exists(begun_marker_name);
-        } else {
-            clean = false;  // markers of another origin: not ours to act on
-        }
+    } else if (due.state == Marker::whole) {
+        // Both copies were whole before this marker was written.
+        clean = rename_copies(due.record_name, due.index_name) &&
+                erase_present({renames_marker_name, begun_marker_name});
+        dos::sync_directory();
+    } else if (due.state == Marker::foreign || start.state == Marker::foreign) {
+        clean = false;  // not this program's markers: not ours to act on
+    } else if (start.state == Marker::whole) {
+        clean = undo_deletion() && !dos::file_exists(work_record_name) &&
+                !dos::file_exists(work_index_name) && !dos::file_exists(begun_marker_name);
+    } else if (start.state == Marker::cut_short) {
+        // Stopped before any copy was begun: work files there are not ours.
+        clean = erase_present({renames_marker_name, begun_marker_name});
+        dos::sync_directory();
+    } else {
+        clean = due.state == Marker::absent;
     }
     dos::io_result();
     if (earlier != 0) dos::set_io_status(earlier);
@@ -260,14 +291,18 @@ Compaction compact_pair(records::RecordFiles& pair, int k) {
     std::int32_t cards = 0;
     if (steps.ok()) copy_cards(pair, k, cards, steps);
     if (steps.ok()) copy_entries(pair, k, cards, steps);
+    bool renames_marked = false;
     if (steps.ok()) {
+        renames_marked = true;
         write_marker(renames_marker_name, pair);
         dos::sync_directory();
         steps.ok();
     }
     if (!steps.ok()) {
         dos::io_result();
-        return leave(undo_deletion() ? Compaction::failed : Compaction::pending);
+        // Without its "renames due" marker a stopped deletion is undone.
+        const bool undone = undo_deletion() || !renames_marked;
+        return leave(undone ? Compaction::failed : Compaction::pending);
     }
     // From here on the new pair is due: a stop leaves it for the next start.
     dos::File work;

@@ -176,18 +176,23 @@ inline constexpr FreeText delete_ctrl_c{"Delete it", 19};
 inline constexpr FreeText delete_esc{"Keep the card", 22};
 inline constexpr ScreenText deleting_line1{"Deleting the card, wait", 23};
 inline constexpr ScreenText deleting_line2{"One moment", 10};
-inline constexpr FreeText not_deleted{"Card not deleted: the disk failed, both files are as they were. Press Enter.", 76};
-inline constexpr FreeText work_files_in_way{"Card not deleted: TEMP.NME or TEMP.DTA is in the way. Press Enter.", 76};
-inline constexpr FreeText deletion_pending{"The deletion is finished at the next start of the program. Press Enter.", 76};
+inline constexpr FreeText not_deleted{
+    "Card not deleted: the disk failed, both files are as they were. Press Enter.", 76};
+inline constexpr FreeText work_files_in_way{
+    "Card not deleted: TEMP.NME or TEMP.DTA is in the way. Press Enter.", 76};
+inline constexpr FreeText deletion_pending{
+    "The deletion is finished at the next start of the program. Press Enter.", 76};
 
 // Changing the card file.
 inline constexpr FreeText change_caption{"Change card file", 17};
 inline constexpr FreeText change_instruction1{
     "Type the card file name, up to 8 letters or digits: filename(xxxxxxxx.dta)", 77};
-inline constexpr FreeText change_instruction2{"A new name starts an empty card file.   0 - back to the main menu", 77};
+inline constexpr FreeText change_instruction2{
+    "A new name starts an empty card file.   0 - back to the main menu", 77};
 inline constexpr FreeText file_name_caption{"File name", 11};
 inline constexpr ScreenText file_list_heading{"Card files in this folder now", 29};
-inline constexpr FreeText temp_refused{"TEMP is kept for a deletion's work files: choose another name. Press Enter.", 76};
+inline constexpr FreeText temp_refused{
+    "TEMP is kept for a deletion's work files: choose another name. Press Enter.", 76};
 inline constexpr FreeText index_without_cards{
     "The index is here without its card file: choose another name. Press Enter.", 76};
 inline constexpr FreeText pair_not_made{"That card file cannot be opened or made (DOS error ", 60};
