@@ -21,7 +21,7 @@ namespace {
 constexpr const char* marker_signature = "CARDBASE DELETION";
 constexpr const char* marker_end = "END";
 // Cards and entries are copied this many at a time.
-constexpr std::int32_t block_units = 256;
+constexpr std::int32_t block_units = 1024;
 
 // The first failure of a run of steps, taken out of the I/O status.
 struct Steps {
@@ -65,12 +65,16 @@ std::string marker_text(std::string_view record_name, std::string_view index_nam
     return text;
 }
 
-void write_marker(const char* marker, const records::RecordFiles& pair) {
+// The "renames due" marker is flushed before any rename; the "begun" one
+// need not be: lost in a power cut, it only leaves work files behind that
+// the next deletion refuses to take over.
+void write_marker(const char* marker, const records::RecordFiles& pair, bool flush) {
     dos::File file;
     dos::assign(file, marker);
     dos::create_text(file);
     dos::write_text(file, marker_text(pair.record_name, pair.index_name));
-    dos::close_file(file);  // flushed to the disk as it closes
+    if (!flush) file.written = false;
+    dos::close_file(file);
 }
 
 // A marker as found: whole, written by this program but cut short by a stop
@@ -286,15 +290,14 @@ Compaction compact_pair(records::RecordFiles& pair, int k) {
         if (there || same_name(pair.record_name, name) || same_name(pair.index_name, name))
             return leave(Compaction::in_the_way);
     }
-    write_marker(begun_marker_name, pair);
-    dos::sync_directory();
+    write_marker(begun_marker_name, pair, false);
     std::int32_t cards = 0;
     if (steps.ok()) copy_cards(pair, k, cards, steps);
     if (steps.ok()) copy_entries(pair, k, cards, steps);
     bool renames_marked = false;
     if (steps.ok()) {
         renames_marked = true;
-        write_marker(renames_marker_name, pair);
+        write_marker(renames_marker_name, pair, true);
         dos::sync_directory();
         steps.ok();
     }
@@ -321,8 +324,8 @@ Compaction compact_pair(records::RecordFiles& pair, int k) {
             return leave(Compaction::pending);
         }
     }
+    // Markers left by a stop here only say what is done already.
     erase_present({renames_marker_name, begun_marker_name});
-    dos::sync_directory();
     steps.ok();
     return leave(Compaction::deleted);
 }
