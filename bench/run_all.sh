@@ -4,7 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-release"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_measure bench_file_list cardbase2 logos >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_measure cardbase2 cardconv2 logos >/dev/null
 
 echo "== drawing and printing in memory"
 "$build/bench/bench_screen" --benchmark_min_time=0.2
@@ -55,6 +55,10 @@ make_cards() { (cd "$work/run" && "$build/cardbase/cardbase2" --headless --keys=
 printf 'Right Right Enter "0" Enter wait=50 Esc wait=50 Esc\n' > "$work/list_one.keys"
 list_one_cmd="$build/cardbase/cardbase2 --headless --keys=$work/list_one.keys"
 compare "listing 1000 cards vs stopping at the first" "$work/list.keys" "$list_one_cmd" make_cards
+
+echo
+echo "== the converter"
+"$here/bench/converter.sh" "$build"
 
 echo
 echo "== search and deletion on a full pair"

@@ -1,5 +1,7 @@
 #include "cardbase/change_file.h"
 
+#include <algorithm>
+
 #include "cardbase/delete_record.h"
 #include "cardbase/record_form.h"
 #include "cardbase/state.h"
@@ -92,7 +94,8 @@ std::uint16_t make_pair(records::RecordFiles& pair) {
     if (cards_there) {
         dos::open_file(pair.record_file, ed::record_size);
         if (dos::io_status() == 0) dos::create_new_file(pair.index_file, ed::entry_size);
-        if (dos::io_status() == 0) records::complete_index(pair);
+        const std::int32_t cards = std::min(dos::file_size(pair.record_file), records::max_cards);
+        if (dos::io_status() == 0) records::complete_index(pair, cards, 0);
     } else {
         dos::create_new_file(pair.record_file, ed::record_size);
         if (dos::io_status() == 0) dos::create_new_file(pair.index_file, ed::entry_size);

@@ -164,7 +164,6 @@ bool rename_copies(const std::string& record_name, const std::string& index_name
         if (dos::io_result() != 0) done = false;
         if (!done) break;
     }
-    dos::sync_directory();
     return done && dos::io_result() == 0;
 }
 
@@ -312,9 +311,12 @@ Compaction compact_pair(records::RecordFiles& pair, int k) {
     dos::assign(work, work_record_name);
     dos::replace_file(work, pair.record_name);
     if (!steps.ok()) {
-        // Nothing was replaced yet: the old pair stands.
         dos::io_result();
-        return leave(undo_deletion() ? Compaction::failed : Compaction::pending);
+        // A failure after the rename itself (the folder's flush) has put the
+        // new card file in place already: then only forward.
+        const bool replaced = !dos::file_exists(work_record_name);
+        if (dos::io_result() == 0 && !replaced)
+            return leave(undo_deletion() ? Compaction::failed : Compaction::pending);
     }
     if (!rename_copies(pair.record_name, pair.index_name)) {
         // Once more, then the next start.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -51,7 +52,10 @@ void rebuild_index(records::RecordFiles& pair) {
     dos::guard();
     dos::create_file(pair.index_file, ed::entry_size);
     dos::guard();
-    records::complete_index(pair);
+    const std::int32_t cards = dos::file_size(pair.record_file);
+    dos::guard();
+    // Beyond the limit the pair cannot be used; its index is not written.
+    records::complete_index(pair, std::min(cards, records::max_cards), 0);
     dos::guard();
     records::close_pair(pair);
     dos::guard();

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "common/texts/form_captions.h"
 #include "common/texts/screen_text.h"
 
 namespace texts::cardbase {
@@ -80,50 +81,14 @@ inline constexpr std::array<FreeText, 6> closing_lines{{
     {"Cards kept safe since 1990", 40},
 }};
 
-// Record form.
+// Record form. Captions are labels without colons, padded with blanks to
+// their row's cell count so that none touches its box.
 inline constexpr FreeText record_label{"Card ", 5};
-#if CARDBASE_EDITION == 1
-inline constexpr std::array<FreeText, 14> field_captions{{
-    {"QSO date:", 12},
-    {"Call sign:", 12},
-    {"Name of op.:", 12},
-    {"QTH", 12},
-    {"Extra:", 12},
-    {"Radio:", 12},
-    {"Antenna(s)", 12},
-    {"Extra:", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-}};
-inline constexpr std::array<FreeText, 0> number_sentences{};
-#else
-inline constexpr std::array<FreeText, 12> field_captions{{
-    {"Call sign:", 12},
-    {"Name of op.:", 12},
-    {"Band:", 12},
-    {"Country", 12},
-    {"QTH", 12},
-    {"Rig/antenna", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-}};
-// Cells 16 to 19 stay blank: the three-character value shows there.
-inline constexpr std::array<FreeText, 3> number_sentences{{
-    {"RST we sent:         (three figures, e.g. 599)", 64},
-    {"RST we got:          (three figures, e.g. 579)", 64},
-    {"Power, watts:        (up to 999)", 64},
-}};
-#endif
+// Shared with the converter, which opens its text lines with them.
+using form::field_captions;
+using form::number_sentences;
 inline constexpr ScreenText adding_caption{"New card", 8};
-inline constexpr ScreenText adding_instruction{"Type the card - a lone 0 goes back.", 35};
+inline constexpr ScreenText adding_instruction{"Type the card; Shift-Q, Enter: menu", 35};
 inline constexpr ScreenText added_instruction{"Ctrl-C - next card, Enter - correct this one", 44};
 inline constexpr ScreenText no_records{"This file is empty.", 19};
 inline constexpr FreeText back_to_menu{"Back to the menu", 20};
@@ -134,6 +99,9 @@ inline constexpr FreeText free_space_label{"Space for ", 12};
 inline constexpr FreeText free_space_unit{" cards", 8};
 inline constexpr FreeText file_full{"Card file is full: 32767 cards. Press Enter.", 76};
 inline constexpr FreeText not_stored{"Card not stored: the disk failed. Press Enter.", 76};
+inline constexpr FreeText cannot_store{"The card file cannot take cards: the disk failed. Press Enter.", 76};
+inline constexpr FreeText not_taken_back{"Card not stored, and the disk kept part of it. Press Enter.", 76};
+inline constexpr FreeText not_saved{"The disk failed as the card file was closed. Press Enter.", 76};
 
 // Listing and printing.
 inline constexpr FreeText listing_caption{"Card list", 17};

@@ -175,8 +175,24 @@ std::uint16_t status_for(int error, Call call) {
     return code;
 }
 
-void fail(std::uint16_t code) { status = code; }
-void fail_errno(int error, Call call) { status = status_for(error, call); }
+// What the program was doing when the status was last set, for the line a
+// guarded failure leaves on standard error.
+struct Doing {
+    std::string file;
+    const char* verb = "use";
+};
+Doing doing, failed_doing;
+
+void now_doing(const File& file, const char* verb) {
+    doing.file = file.name;
+    doing.verb = verb;
+}
+
+void fail(std::uint16_t code) {
+    status = code;
+    failed_doing = doing;
+}
+void fail_errno(int error, Call call) { fail(status_for(error, call)); }
 
 // ---------------------------------------------------------------------------
 // Names.
@@ -444,7 +460,8 @@ void open_as(File& file, int access, std::uint32_t unit, bool text) {
         return;
     }
     bool write_protected = false;
-    int fd = open_existing(file.name, access, access == O_RDONLY ? Call::inspect : Call::modify, &write_protected);
+    int fd =
+        open_existing(file.name, access, access == O_RDONLY ? Call::inspect : Call::modify, &write_protected);
     if (fd >= 0) {
         bind_open(file, fd, unit, text, false, false);
         file.write_protected = write_protected;
@@ -471,11 +488,18 @@ void assign(File& file, std::string_view name) {
     file.name = std::string(name);
 }
 
-void open_file(File& file, std::uint32_t unit) { open_as(file, O_RDWR, unit, false); }
+void open_file(File& file, std::uint32_t unit) {
+    now_doing(file, "open");
+    open_as(file, O_RDWR, unit, false);
+}
 
-void create_file(File& file, std::uint32_t unit) { create_as(file, O_RDWR, unit, false); }
+void create_file(File& file, std::uint32_t unit) {
+    now_doing(file, "create");
+    create_as(file, O_RDWR, unit, false);
+}
 
 void close_file(File& file) {
+    now_doing(file, "close");
     if (file.fd < 0) {
         fail(103);
         return;
@@ -484,6 +508,7 @@ void close_file(File& file) {
 }
 
 void read_unit(File& file, void* buffer) {
+    now_doing(file, "read");
     if (file.fd < 0) {
         fail(103);
         return;
@@ -518,6 +543,7 @@ void read_unit(File& file, void* buffer) {
 }
 
 void read_block(File& file, void* buffer, std::size_t units) {
+    now_doing(file, "read");
     if (file.fd < 0) {
         fail(103);
         return;
@@ -537,6 +563,7 @@ void read_block(File& file, void* buffer, std::size_t units) {
 }
 
 void truncate_units(File& file, std::int32_t units) {
+    now_doing(file, "cut back");
     if (file.fd < 0) {
         fail(103);
         return;
@@ -556,6 +583,7 @@ void truncate_units(File& file, std::int32_t units) {
 }
 
 void write_unit(File& file, const void* buffer) {
+    now_doing(file, "write");
     if (file.fd < 0) {
         fail(103);
         return;
@@ -574,6 +602,7 @@ void write_block(File& file, const void* buffer, std::size_t units) {
 }
 
 void seek_unit(File& file, std::int32_t unit_number) {
+    now_doing(file, "seek in");
     if (file.fd < 0) {
         fail(103);
         return;
@@ -586,6 +615,7 @@ void seek_unit(File& file, std::int32_t unit_number) {
 }
 
 std::int32_t file_position(File& file) {
+    now_doing(file, "find the position in");
     if (file.fd < 0) {
         fail(103);
         return 0;
@@ -601,6 +631,7 @@ std::int32_t file_position(File& file) {
 }
 
 std::int32_t file_size(File& file) {
+    now_doing(file, "measure");
     if (file.fd < 0) {
         fail(103);
         return 0;
@@ -631,6 +662,7 @@ bool at_end(File& file) {
 }
 
 void erase_file(File& file) {
+    now_doing(file, "erase");
     // DOS refuses to delete a file that is in use.
     if (file.fd >= 0) {
         fail(5);
@@ -658,6 +690,7 @@ void erase_file(File& file) {
 }
 
 void rename_file(File& file, std::string_view new_name) {
+    now_doing(file, "rename");
     if (file.fd >= 0) {
         fail(5);
         return;
@@ -692,6 +725,7 @@ void rename_file(File& file, std::string_view new_name) {
 }
 
 void create_new_file(File& file, std::uint32_t unit) {
+    now_doing(file, "create");
     if (file.fd >= 0) close_now(file);
     if (bad_name(file.name)) {
         fail(3);
@@ -714,31 +748,49 @@ void create_new_file(File& file, std::uint32_t unit) {
     bind_open(file, fd, unit, false, false, true);
 }
 
-void replace_file(File& file, std::string_view new_name) {
+void replace_file(File& file, std::string_view target_name) {
+    now_doing(file, "put in place");
     if (file.fd >= 0) {
         fail(5);
         return;
     }
-    const std::string wanted(new_name);
-    if (bad_name(file.name) || bad_name(wanted)) {
+    std::string target(target_name);
+    if (bad_name(file.name) || bad_name(target) || target.empty()) {
         fail(3);
         return;
     }
-    const std::string source = existing_name(file.name);
+    std::string source = existing_name(file.name);
     if (source.empty()) return;
-    // The old file under the name it has on the disk, so that no twin that
-    // differs only in case is left beside the new copy.
-    std::string target;
-    if (int error = find_case_variant(wanted, target); error != 0) {
-        fail_errno(error, Call::inspect);
-        return;
+    // The file DOS would find under the target's name is the one replaced.
+    struct stat st;
+    if (sys_fstatat(AT_FDCWD, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || injected) {
+            fail_errno(errno, Call::inspect);
+            return;
+        }
+        std::string variant;
+        if (int error = find_case_variant(target, variant); error != 0) {
+            fail_errno(error, Call::inspect);
+            return;
+        }
+        if (!variant.empty() && variant != source) target = variant;
     }
-    if (target.empty()) target = wanted;
     if (sys_rename(source.c_str(), target.c_str()) != 0) {
         fail_errno(errno, Call::modify);
         return;
     }
     file.name = target;
+    const int dir = sys_open(".", O_RDONLY | O_DIRECTORY);
+    if (dir < 0) {
+        fail_errno(errno, Call::inspect);
+        return;
+    }
+    // EINVAL: a file system whose folders cannot be synchronised.
+    if (sys_fsync(dir) != 0 && (injected || errno != EINVAL)) fail_errno(errno, Call::modify);
+    if (sys_close(dir) != 0 && injected) {
+        fail_errno(errno, Call::inspect);
+        ::close(dir);  // the seam refused the call; the descriptor is still ours
+    }
 }
 
 void sync_directory() {
@@ -773,11 +825,18 @@ bool file_exists(std::string_view name) {
     return !twins.empty();
 }
 
-void create_text(File& file) { create_as(file, O_WRONLY, 1, true); }
+void create_text(File& file) {
+    now_doing(file, "create");
+    create_as(file, O_WRONLY, 1, true);
+}
 
-void open_text(File& file) { open_as(file, O_RDONLY, 1, true); }
+void open_text(File& file) {
+    now_doing(file, "open");
+    open_as(file, O_RDONLY, 1, true);
+}
 
 void write_text(File& file, std::string_view text) {
+    now_doing(file, "write");
     if (file.fd < 0) {
         fail(103);
         return;
@@ -799,6 +858,7 @@ void write_line(File& file, std::string_view text) {
 }
 
 bool read_line(File& file, std::string& line) {
+    now_doing(file, "read");
     if (file.fd < 0) {
         fail(103);
         return false;
@@ -829,6 +889,7 @@ bool read_line(File& file, std::string& line) {
 }
 
 bool text_at_end(File& file) {
+    now_doing(file, "read");
     if (file.fd < 0) {
         fail(103);
         return true;
@@ -852,8 +913,53 @@ std::uint16_t io_status() { return status; }
 
 void set_io_status(std::uint16_t code) { status = code; }
 
+const char* status_words(std::uint16_t code) {
+    switch (code) {
+        case 2:
+            return "file not found";
+        case 3:
+            return "path not found";
+        case 4:
+            return "too many open files";
+        case 5:
+            return "access denied";
+        case 100:
+            return "read past the end of the file";
+        case 101:
+            return "disk full";
+        case 103:
+            return "file not open";
+        case 104:
+            return "file not open for reading";
+        case 105:
+            return "file not open for writing";
+        case 150:
+            return "disk write-protected";
+        case 152:
+            return "drive not ready";
+        case 160:
+            return "write fault";
+        case 161:
+            return "read fault";
+        case 162:
+            return "general failure";
+        default:
+            return "error";
+    }
+}
+
+std::string failure_line() {
+    std::string line = failed_doing.file.empty() ? std::string("a file") : failed_doing.file;
+    line += ": cannot ";
+    line += failed_doing.verb;
+    line += " (" + std::to_string(status) + ", " + status_words(status) + ")";
+    return line;
+}
+
 void guard() {
-    if (status != 0) plat::exit_program(status);
+    if (status == 0) return;
+    std::fprintf(stderr, "%s: %s\n", plat::program_name(), failure_line().c_str());
+    plat::exit_program(status);
 }
 
 void set_critical_vector(CriticalHandler handler) { critical_vector = handler; }

@@ -53,13 +53,14 @@ std::int32_t file_size(File& file);                // whole units; a remainder i
 bool at_end(File& file);
 void erase_file(File& file);                       // the file must be closed
 void rename_file(File& file, std::string_view new_name);
+// Puts the closed file in the place of `target`, replacing the file of that
+// name (found as DOS finds it, without regard to case), and flushes the
+// folder: after a crash the folder holds the old file or the new one whole.
+// The file variable then refers to the target's name.
+void replace_file(File& file, std::string_view target);
 // Creates a file that must not exist yet under any case of its name (code 5
 // when it does), open for reading and writing.
 void create_new_file(File& file, std::uint32_t unit);
-// Puts the closed file in place of `new_name` in one step, replacing a file
-// of that name (found without regard to case) if there is one; the way to
-// swap in a new copy that never leaves neither.
-void replace_file(File& file, std::string_view new_name);
 // Flushes the current folder to the disk, so that the renames and removals
 // before it survive a power cut.
 void sync_directory();
@@ -79,8 +80,12 @@ bool text_at_end(File& file);
 std::uint16_t io_result();                         // returns it and clears it
 std::uint16_t io_status();                         // looks without clearing
 void set_io_status(std::uint16_t code);            // for the services themselves and tests
-// Ends the program with the status as exit code when it is not 0.
+// Ends the program with the status as exit code when it is not 0, after a
+// line on standard error naming the file, what failed and the code in words.
 void guard();
+// That line, e.g. "LOGO2.FIG: cannot open (2, file not found)".
+std::string failure_line();
+const char* status_words(std::uint16_t code);
 
 // The critical-error vector: called with the information byte, the drive
 // (2 = C:) and the critical code before a device-level error fails the call.

@@ -56,6 +56,27 @@ Result Scenario::run(int edition, const std::string& script, const std::vector<s
 }
 
 Result Scenario::run_keys(int edition, const std::string& keys, const std::vector<std::string>& extra) {
+    return run_script(edition == 1 ? CARDBASE1_EXE : CARDBASE2_EXE, keys, extra);
+}
+
+Result Scenario::run_converter(int edition, const std::string& script,
+                               const std::vector<std::string>& extra) {
+    return run_converter_keys(edition, slurp(fs::path(E2E_SCRIPT_DIR) / (script + ".keys")), extra);
+}
+
+Result Scenario::run_converter_keys(int edition, const std::string& keys,
+                                    const std::vector<std::string>& extra) {
+    return run_script(edition == 1 ? CARDCONV1_EXE : CARDCONV2_EXE, keys, extra);
+}
+
+Result Scenario::run_converter_args(int edition, const std::vector<std::string>& args) {
+    std::vector<std::string> all{edition == 1 ? CARDCONV1_EXE : CARDCONV2_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    return launch(all);
+}
+
+Result Scenario::run_script(const std::string& program, const std::string& keys,
+                            const std::vector<std::string>& extra) {
     {
         // Screenshots land beside the other results, wherever the program runs.
         std::string script = keys;
@@ -67,11 +88,19 @@ Result Scenario::run_keys(int edition, const std::string& keys, const std::vecto
         std::ofstream(dir_ / "script.keys") << script;
     }
     const std::string out_dir = dir_.string() + "/";
-    std::vector<std::string> args{
-        edition == 1 ? CARDBASE1_EXE : CARDBASE2_EXE, "--headless",
-        "--keys=" + out_dir + "script.keys",          "--screenshot=" + out_dir + "shot.png",
-        "--trace=" + out_dir + "trace.txt",           "--clock=2026-12-22T10:00:00"};
+    std::vector<std::string> args{program,
+                                  "--headless",
+                                  "--keys=" + out_dir + "script.keys",
+                                  "--screenshot=" + out_dir + "shot.png",
+                                  "--trace=" + out_dir + "trace.txt",
+                                  "--clock=2026-12-22T10:00:00"};
     args.insert(args.end(), extra.begin(), extra.end());
+    return launch(args);
+}
+
+Result Scenario::launch(const std::vector<std::string>& given) {
+    const std::string out_dir = dir_.string() + "/";
+    std::vector<std::string> args = given;
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open((out_dir + "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -28,6 +28,12 @@ protected:
     Result run(int edition, const std::string& script, const std::vector<std::string>& extra = {});
     // The same with the script given as text.
     Result run_keys(int edition, const std::string& keys, const std::vector<std::string>& extra = {});
+    // The converter cardconv<edition>, likewise.
+    Result run_converter(int edition, const std::string& script, const std::vector<std::string>& extra = {});
+    Result run_converter_keys(int edition, const std::string& keys,
+                              const std::vector<std::string>& extra = {});
+    // The converter with these arguments only: no key script, no screenshot.
+    Result run_converter_args(int edition, const std::vector<std::string>& args);
 
     // The program runs in work_ (dir_ unless a test moves it, as onto a small
     // file system); screenshots, trace and output always land in dir_.
@@ -41,6 +47,11 @@ protected:
 
     std::filesystem::path dir_;
     std::filesystem::path work_;
+
+private:
+    Result run_script(const std::string& program, const std::string& keys,
+                      const std::vector<std::string>& extra);
+    Result launch(const std::vector<std::string>& args);
 };
 
 // Field bytes of a record as a text.

@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/statvfs.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -279,6 +279,48 @@ TEST_F(DosFiles, GuardEndsTheProgramWithTheStatusAsExitCode) {
     }
     plat::stop_for_test();
     EXPECT_EQ(code, 2);
+}
+
+// Before a guarded failure ends the program, one line says which file, what
+// was being done and the code in words; the exit code stays the status.
+TEST_F(DosFiles, AGuardedFailureNamesTheFileTheStepAndTheCode) {
+    struct Case {
+        const char* name;
+        int fail_with;  // 0: no injection
+        const char* line;
+        int code;
+    };
+    const Case cases[] = {
+        {"LOGO2.FIG", 0, "dosfiles: LOGO2.FIG: cannot open (2, file not found)\n", 2},
+        {"CARDS.DTA", ENOSPC, "dosfiles: CARDS.DTA: cannot write (101, disk full)\n", 101},
+        {"CARDS.DTA", EIO, "dosfiles: CARDS.DTA: cannot write (160, write fault)\n", 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        plat::start_for_test({"dosfiles", 640, 480}, {});
+        dos::File file;
+        dos::assign(file, c.name);
+        if (c.fail_with == 0) {
+            dos::open_file(file, 1);
+        } else {
+            dos::create_file(file, 4);
+            seam::fail_call(1, c.fail_with);
+            dos::write_unit(file, "card");
+        }
+        int code = -1;
+        ::testing::internal::CaptureStderr();
+        try {
+            dos::guard();
+        } catch (const plat::ProgramExit& exit) {
+            code = exit.code;
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+        seam::reset();
+        if (file.fd >= 0) dos::close_file(file);
+        dos::io_result();
+        plat::stop_for_test();
+        EXPECT_EQ(code, c.code);
+    }
 }
 
 // --- names -------------------------------------------------------------------
