@@ -20,14 +20,6 @@ constexpr std::uint32_t blue = 0x0000AA, grey = 0xAAAAAA, magenta = 0xAA00AA, gr
 
 class Search : public Scenario, public ::testing::WithParamInterface<int> {
 protected:
-    void TearDown() override {
-        if (mounted_) {
-            fs::current_path("/");
-            umount2(work_.c_str(), MNT_DETACH);
-            fs::remove(work_);
-        }
-        Scenario::TearDown();
-    }
     int edition() const { return GetParam(); }
     std::size_t card_size() const { return edition() == 1 ? 1284 : 676; }
     std::size_t entry_size() const { return edition() == 1 ? 173 : 159; }
@@ -87,21 +79,6 @@ protected:
     static std::vector<std::uint32_t> number_of(const tools::RgbImage& shot) {
         return area(shot, 550, 14, 630, 26);
     }
-    bool mount_small(const std::string& size) {
-        work_ = dir_ / "disk";
-        fs::create_directories(work_);
-        if (mount("tmpfs", work_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
-            work_ = dir_;
-            return false;
-        }
-        mounted_ = true;
-        copy_logos();
-        return true;
-    }
-    bool remount_read_only() {
-        return mount("tmpfs", work_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    bool mounted_ = false;
 };
 
 const std::vector<std::string> three{"DL1ABC", "G4XYZ", "DL2XYZ"};
