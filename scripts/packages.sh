@@ -1,21 +1,25 @@
 # The Debian packages the build, the programs and the tests need.
 # Sourced by run.sh, test.sh and .ci/run.
 CARDBASE_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest xvfb xdotool xauth"
+# And what scripts/fuzz.sh needs beside them: clang with libFuzzer.
+CARDBASE_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
-# Prints the packages of the list that are not installed.
+# Prints the packages of the list (CARDBASE_PACKAGES unless one is given)
+# that are not installed.
 cardbase_missing_packages() {
     local missing=""
-    for p in $CARDBASE_PACKAGES; do
+    for p in ${1:-$CARDBASE_PACKAGES}; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     echo "$missing"
 }
 
-# Installs what is missing when we can; otherwise says the one line to run.
+# Installs what is missing of the list when we can; otherwise says the one
+# line to run.
 cardbase_ensure_packages() {
     command -v dpkg-query >/dev/null 2>&1 || return 0
     local missing
-    missing=$(cardbase_missing_packages)
+    missing=$(cardbase_missing_packages "${1:-$CARDBASE_PACKAGES}")
     [ -z "$missing" ] && return 0
     local apt="apt-get"
     if [ "$(id -u)" -ne 0 ]; then
