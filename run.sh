@@ -12,7 +12,7 @@ case "${1:-}" in
 esac
 
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build" --parallel "$(nproc)" --target "$program" data_files printout >/dev/null
+cmake --build "$here/build" --parallel "$(nproc)" --target "$program" data_files printout cardcheck >/dev/null
 
 # The data folder keeps the card files between runs; the delivered data
 # files are put beside them.
