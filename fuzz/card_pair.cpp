@@ -37,6 +37,8 @@ void write_file(const char* name, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+// The pair's files go to a folder of its own; give the corpus folders as
+// absolute paths (scripts/fuzz.sh does).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/fuzz-cards-XXXXXX";
     if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
