@@ -35,7 +35,7 @@ for t in "${targets[@]}"; do
     corpus=$(find "$build/corpus/$t" -type f | wc -l)
     if [ "$status" -eq 0 ]; then
         passed=$((passed + 1))
-        printf 'fuzz %-16s %10s runs in %ss, coverage %s edges, %s features, %s new inputs kept: no crash\n' \
+        printf 'fuzz %-16s %10s runs in %ss, coverage %s edges, %s features, %s inputs in its work corpus: no crash\n' \
             "$t" "${runs:-?}" "$seconds" "${cov:-?}" "${ft:-?}" "$corpus"
     else
         failed=$((failed + 1))
