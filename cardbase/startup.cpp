@@ -3,6 +3,7 @@
 
 #include "cardbase/add_records.h"
 #include "cardbase/enter_key.h"
+#include "cardbase/help_viewer.h"
 #include "cardbase/list_records.h"
 #include "cardbase/logo.h"
 #include "cardbase/main_menu.h"
@@ -150,7 +151,9 @@ int run(int argc, char** argv) {
         const char choice = main_menu();
         if (choice == '2') add_records(state.pair);
         if (choice == '3') list_all_records(state.pair);
-        // Search, changing the file and the two help texts come with their own work.
+        if (choice == ';') help_entry(f1_help);
+        if (choice == '=') help_entry(f3_help);
+        // Search and changing the file come with their own work.
         if (choice == '5' && confirm_leave()) break;
     }
     closing_screen();

@@ -25,6 +25,7 @@ void Scenario::SetUp() {
     fs::create_directories(dir_);
     work_ = dir_;
     copy_logos();
+    copy_help_files();
 }
 
 void Scenario::TearDown() {
@@ -37,6 +38,11 @@ void Scenario::TearDown() {
 
 void Scenario::copy_logos() {
     for (const char* f : {"LOGO1.FIG", "LOGO2.FIG"})
+        fs::copy_file(fs::path(CARDBASE_DATA_DIR) / f, work_ / f, fs::copy_options::overwrite_existing);
+}
+
+void Scenario::copy_help_files() {
+    for (const char* f : {"HELP480.VGA", "ED_HELP.DAT"})
         fs::copy_file(fs::path(CARDBASE_DATA_DIR) / f, work_ / f, fs::copy_options::overwrite_existing);
 }
 
@@ -58,7 +64,7 @@ Result Scenario::run(int edition, const std::string& script, const std::vector<s
 Result Scenario::run_keys(int edition, const std::string& keys, const std::vector<std::string>& extra) {
     {
         // Screenshots land beside the other results, wherever the program runs.
-        std::string script = keys;
+        std::string script = tune_key_ ? "Space\n" + keys : keys;
         if (work_ != dir_) {
             for (std::size_t at = script.find("shot="); at != std::string::npos;
                  at = script.find("shot=", at + 5))

@@ -25,6 +25,9 @@ protected:
     void TearDown() override;
 
     // Runs cardbase<edition> with the script tests/e2e/scripts/<script>.keys.
+    // Unless tune_key_ is cleared, a Space comes first: it stops the start-up
+    // tune at its first note and is used up there, so a script begins at the
+    // main menu.
     Result run(int edition, const std::string& script, const std::vector<std::string>& extra = {});
     // The same with the script given as text.
     Result run_keys(int edition, const std::string& keys, const std::vector<std::string>& extra = {});
@@ -37,10 +40,13 @@ protected:
     std::string text(const std::string& name) const;
     void write(const std::string& name, const std::vector<std::uint8_t>& data) const;
     void copy_logos();
+    // HELP480.VGA and ED_HELP.DAT, as the run command puts them beside the cards.
+    void copy_help_files();
     tools::RgbImage screenshot(const std::string& name = "shot.png") const;
 
     std::filesystem::path dir_;
     std::filesystem::path work_;
+    bool tune_key_ = true;
 };
 
 // Field bytes of a record as a text.
