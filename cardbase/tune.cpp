@@ -49,7 +49,8 @@ void read_dots(const std::string& s, std::size_t& p, std::int32_t& dur) {
 std::int64_t round_half_away(double v) { return static_cast<std::int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
 
 // A length or tempo of 0 would divide by zero: such a note or pause is not
-// played and takes no time. A note past the table is silent for its time.
+// played and takes no time. A note outside the table (-1) is silent for its
+// time.
 void play_note(int idx, std::int32_t dur, std::uint8_t len) {
     if (len == 0 || music.tempo == 0) return;
     const std::int64_t t = round_half_away(static_cast<double>(dur) / music.tempo / len * 240.0);
@@ -82,7 +83,8 @@ void build_note_table() {
                 static_cast<std::uint16_t>(round_half_away(27.5 * std::pow(2.0, semitones / 12.0)));
             const auto raised =
                 static_cast<std::uint16_t>(round_half_away(27.5 * std::pow(2.0, (semitones + 1) / 12.0)));
-            if (7 * i + j < 57) note_table[static_cast<std::size_t>(7 * i + j)] = plain;
+            note_table[static_cast<std::size_t>(7 * i + j)] = plain;
+            // Row 7's raised A and B would lie past the table.
             if (7 * i + j + 60 < note_table_size)
                 note_table[static_cast<std::size_t>(7 * i + j + 60)] = raised;
         }
@@ -103,6 +105,9 @@ void play_music(std::string_view music_string) {
             int idx = music.octave * 7 + letter;
             // Each octave runs from C up to B: A and B take the next row.
             if (ch == 'A' || ch == 'B') idx += 7;
+            // Past row 7's G the table has no plain note, and the raised ones
+            // there would be notes of the lowest rows: such a note is silent.
+            const bool outside = idx > 56;
             const char next = s[p];
             if (next == '#' || next == '+' || next == '-') {
                 idx += next == '-' ? 59 : 60;
@@ -117,7 +122,7 @@ void play_music(std::string_view music_string) {
             } else if (next == '.') {
                 read_dots(s, p, dur);
             }
-            play_note(idx, dur, len);
+            play_note(outside ? -1 : idx, dur, len);
             if (plat::key_waiting()) return;
         } else if (ch == 'L') {
             music.default_length = read_number(s, p);
