@@ -4,7 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-release"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_measure cardbase2 data_files >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_measure cardbase2 cardconv2 data_files >/dev/null
 
 echo "== drawing and printing in memory"
 "$build/bench/bench_screen" --benchmark_min_time=0.2
@@ -57,6 +57,18 @@ make_cards() { (cd "$work/run" && "$build/cardbase/cardbase2" --headless --keys=
 printf 'Space Right Right Enter "0" Enter wait=50 Esc wait=50 Esc\n' > "$work/list_one.keys"
 list_one_cmd="$build/cardbase/cardbase2 --headless --keys=$work/list_one.keys"
 compare "listing 1000 cards vs stopping at the first" "$work/list.keys" "$list_one_cmd" make_cards
+
+echo
+echo "== the converter"
+"$here/bench/converter.sh" "$build"
+
+echo
+echo "== search and deletion on a full pair"
+"$here/bench/search_delete.sh" "$build"
+
+echo
+echo "== the card files of a folder of 10000 files (target under 10 ms)"
+"$build/bench/bench_file_list" --benchmark_min_time=0.2
 
 echo
 echo "== window waiting in the main menu, the clock running"

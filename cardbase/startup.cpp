@@ -1,12 +1,16 @@
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "cardbase/add_records.h"
+#include "cardbase/change_file.h"
+#include "cardbase/delete_record.h"
 #include "cardbase/enter_key.h"
 #include "cardbase/help_viewer.h"
 #include "cardbase/list_records.h"
 #include "cardbase/logo.h"
 #include "cardbase/main_menu.h"
+#include "cardbase/search.h"
 #include "cardbase/state.h"
 #include "cardbase/texts.h"
 #include "common/dos/critical_error.h"
@@ -49,7 +53,10 @@ void rebuild_index(records::RecordFiles& pair) {
     dos::guard();
     dos::create_file(pair.index_file, ed::entry_size);
     dos::guard();
-    records::complete_index(pair);
+    const std::int32_t cards = dos::file_size(pair.record_file);
+    dos::guard();
+    // Beyond the limit the pair cannot be used; its index is not written.
+    records::complete_index(pair, std::min(cards, records::max_cards), 0);
     dos::guard();
     records::close_pair(pair);
     dos::guard();
@@ -117,6 +124,8 @@ int run(int argc, char** argv) {
     plat::set_break_check(false);
     state.display_page = 1;
     records::bind_pair(state.pair, ed::default_record_file, ed::default_index_file);
+    // A deletion that was stopped half-way is finished or undone first.
+    finish_pending_deletion();
     prepare_pair(state.pair);
 
     open_graphics();
@@ -149,11 +158,12 @@ int run(int argc, char** argv) {
 
     for (;;) {
         const char choice = main_menu();
+        if (choice == '1') search_by_call_sign(state.pair);
         if (choice == '2') add_records(state.pair);
         if (choice == '3') list_all_records(state.pair);
+        if (choice == '4') change_data_file(state.pair);
         if (choice == ';') help_entry(f1_help);
         if (choice == '=') help_entry(f3_help);
-        // Search and changing the file come with their own work.
         if (choice == '5' && confirm_leave()) break;
     }
     closing_screen();

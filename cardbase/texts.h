@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "common/texts/form_captions.h"
 #include "common/texts/screen_text.h"
 
 namespace texts::cardbase {
@@ -100,50 +101,14 @@ inline constexpr FreeText help_missing_enter{"Back to the menu", 21};
 inline constexpr FreeText help_end{"End of the help", 29};
 inline constexpr FreeText help_end_enter{"Back to the menu", 19};
 
-// Record form.
+// Record form. Captions are labels without colons, padded with blanks to
+// their row's cell count so that none touches its box.
 inline constexpr FreeText record_label{"Card ", 5};
-#if CARDBASE_EDITION == 1
-inline constexpr std::array<FreeText, 14> field_captions{{
-    {"QSO date:", 12},
-    {"Call sign:", 12},
-    {"Name of op.:", 12},
-    {"QTH", 12},
-    {"Extra:", 12},
-    {"Radio:", 12},
-    {"Antenna(s)", 12},
-    {"Extra:", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-}};
-inline constexpr std::array<FreeText, 0> number_sentences{};
-#else
-inline constexpr std::array<FreeText, 12> field_captions{{
-    {"Call sign:", 12},
-    {"Name of op.:", 12},
-    {"Band:", 12},
-    {"Country", 12},
-    {"QTH", 12},
-    {"Rig/antenna", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-    {"Remarks", 12},
-}};
-// Cells 16 to 19 stay blank: the three-character value shows there.
-inline constexpr std::array<FreeText, 3> number_sentences{{
-    {"RST we sent:         (three figures, e.g. 599)", 64},
-    {"RST we got:          (three figures, e.g. 579)", 64},
-    {"Power, watts:        (up to 999)", 64},
-}};
-#endif
+// Shared with the converter, which opens its text lines with them.
+using form::field_captions;
+using form::number_sentences;
 inline constexpr ScreenText adding_caption{"New card", 8};
-inline constexpr ScreenText adding_instruction{"Type the card - a lone 0 goes back.", 35};
+inline constexpr ScreenText adding_instruction{"Type the card; Shift-Q, Enter: menu", 35};
 inline constexpr ScreenText added_instruction{"Ctrl-C - next card, Enter - correct this one", 44};
 inline constexpr ScreenText no_records{"This file is empty.", 19};
 inline constexpr FreeText back_to_menu{"Back to the menu", 20};
@@ -154,6 +119,9 @@ inline constexpr FreeText free_space_label{"Space for ", 12};
 inline constexpr FreeText free_space_unit{" cards", 8};
 inline constexpr FreeText file_full{"Card file is full: 32767 cards. Press Enter.", 76};
 inline constexpr FreeText not_stored{"Card not stored: the disk failed. Press Enter.", 76};
+inline constexpr FreeText cannot_store{"The card file cannot take cards: the disk failed. Press Enter.", 76};
+inline constexpr FreeText not_taken_back{"Card not stored, and the disk kept part of it. Press Enter.", 76};
+inline constexpr FreeText not_saved{"The disk failed as the card file was closed. Press Enter.", 76};
 
 // Listing and printing.
 inline constexpr FreeText listing_caption{"Card list", 17};
@@ -168,5 +136,53 @@ inline constexpr FreeText print_title{"QSL CardBase - contact card (QSO log)", 7
 inline constexpr FreeText print_title{"QSL CardBase - contact card", 76};
 #endif
 inline constexpr FreeText print_footer{"Printed from the station's card file - please keep with the log", 76};
+
+// Search and the card browser. The caption also heads the card screen, where
+// the correction prompt blanks 17 cells of it.
+inline constexpr FreeText search_caption{"Search cards", 17};
+inline constexpr ScreenText search_key_caption{"Op/CallSign", 11};
+#if CARDBASE_EDITION == 1
+inline constexpr ScreenText search_instruction{"Finds the QSO date, call sign or op name", 40};
+inline constexpr FreeText search_back{"Type 0 alone to go back to the menu", 40};
+#else
+inline constexpr ScreenText search_instruction{"Finds call sign, name, band, country", 36};
+inline constexpr FreeText search_back{"A lone 0 takes you back to the menu", 40};
+#endif
+inline constexpr ScreenText browse_keys{
+    "Enter-next card   0-stop   1-correct   Ctrl-Q-delete   Ctrl-P-print the card", 76};
+inline constexpr ScreenText browse_corrected{"Ctrl-C - go on searching,  Enter - once more", 44};
+inline constexpr FreeText search_end{"End of the search", 30};
+inline constexpr FreeText search_end_enter{"Search again", 18};
+inline constexpr FreeText unreadable_pair{"The card file cannot be read (DOS error ", 60};
+inline constexpr FreeText press_enter_tail{"). Press Enter.", 16};
+
+// Deleting a card.
+inline constexpr ScreenText delete_question{"Really delete this card?", 24};
+inline constexpr ScreenText ctrl_key{"Ctrl ", 5};
+inline constexpr ScreenText c_key{"  C  ", 5};
+inline constexpr FreeText delete_ctrl_c{"Delete it", 19};
+inline constexpr FreeText delete_esc{"Keep the card", 22};
+inline constexpr ScreenText deleting_line1{"Deleting the card, wait", 23};
+inline constexpr ScreenText deleting_line2{"One moment", 10};
+inline constexpr FreeText not_deleted{
+    "Card not deleted: the disk failed, both files are as they were. Press Enter.", 76};
+inline constexpr FreeText work_files_in_way{
+    "Card not deleted: TEMP.NME or TEMP.DTA is in the way. Press Enter.", 76};
+inline constexpr FreeText deletion_pending{
+    "The deletion is finished at the next start of the program. Press Enter.", 76};
+
+// Changing the card file.
+inline constexpr FreeText change_caption{"Change card file", 17};
+inline constexpr FreeText change_instruction1{
+    "Type the card file name, up to 8 letters or digits: filename(xxxxxxxx.dta)", 77};
+inline constexpr FreeText change_instruction2{
+    "A new name starts an empty card file.   0 - back to the main menu", 77};
+inline constexpr FreeText file_name_caption{"File name", 11};
+inline constexpr ScreenText file_list_heading{"Card files in this folder now", 29};
+inline constexpr FreeText temp_refused{
+    "TEMP is kept for a deletion's work files: choose another name. Press Enter.", 76};
+inline constexpr FreeText index_without_cards{
+    "The index is here without its card file: choose another name. Press Enter.", 76};
+inline constexpr FreeText pair_not_made{"That card file cannot be opened or made (DOS error ", 60};
 
 }  // namespace texts::cardbase

@@ -70,6 +70,11 @@ char ask_retry_abort() {
     key_cap(206, t::abort_key, t::abort_caption);
     for (;;) {
         char c = static_cast<char>(plat::read_char());
+        // A function key's scan code is no answer (Ins would read as "R").
+        if (c == 0) {
+            plat::read_char();
+            continue;
+        }
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         if (c == 'R' || c == 'A') return c;
     }
@@ -80,10 +85,12 @@ bool write_probe() {
     dos::assign(probe, "DUMMY.FIL");
     for (;;) {
         dos::create_text(probe);
-        if (dos::io_result() == 0) {
-            dos::close_file(probe);
-            return true;
-        }
+        const bool failed = dos::io_result() != 0;
+        // Even a probe that counts as failed (a code left by an earlier step)
+        // may have opened the file.
+        if (probe.fd >= 0) dos::close_file(probe);
+        if (!failed) return true;
+        dos::io_result();
         if (ask_retry_abort() != 'R') return false;
     }
 }

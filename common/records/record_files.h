@@ -60,19 +60,27 @@ inline IndexEntry entry_of(const DataRecord& record) {
     return entry;
 }
 
+// A pair holds at most this many cards: record numbers are signed 16-bit.
+inline constexpr std::int32_t max_cards = 32767;
+
 // An index shorter than its card file gets the missing entries from the
-// cards (the entries only copy key fields). Both files must be open; the
-// steps are not guarded.
-inline void complete_index(RecordFiles& pair) {
-    const std::int32_t cards = dos::file_size(pair.record_file);
+// cards (the entries only copy key fields), up to `cards` entries, which the
+// caller measured and keeps at most max_cards. Both files must be open.
+// False at the first step that fails; the status holds its code.
+inline bool complete_index(RecordFiles& pair, std::int32_t cards, std::int32_t entries) {
+    if (cards > max_cards) return false;
     DataRecord record{};
-    for (std::int32_t k = dos::file_size(pair.index_file); k < cards; ++k) {
+    for (std::int32_t k = entries; k < cards; ++k) {
+        const std::uint16_t before = dos::io_result();
         dos::seek_unit(pair.record_file, k);
         dos::read_unit(pair.record_file, record.data());
         const IndexEntry entry = entry_of(record);
-        dos::seek_unit(pair.index_file, k);
-        dos::write_unit(pair.index_file, entry.data());
+        if (dos::io_status() == 0) dos::seek_unit(pair.index_file, k);
+        if (dos::io_status() == 0) dos::write_unit(pair.index_file, entry.data());
+        if (dos::io_status() != 0) return false;
+        dos::set_io_status(before);
     }
+    return true;
 }
 
 }  // namespace records

@@ -77,7 +77,20 @@ void draw_text(plat::Framebuffer& fb, int x, int y, std::string_view text) {
     }
 }
 
-void draw_text(int x, int y, std::string_view text) { draw_text(plat::screen(), x, y, text); }
+namespace {
+GlyphSet program_renderer = GlyphSet::record_manager;
+}
+
+void use_renderer(GlyphSet set) { program_renderer = set; }
+
+GlyphSet renderer() { return program_renderer; }
+
+void draw_text(int x, int y, std::string_view text) {
+    if (program_renderer == GlyphSet::converter)
+        draw_text_converter(x, y, text);
+    else
+        draw_text(plat::screen(), x, y, text);
+}
 
 std::string converter_layout(std::string_view text) {
     std::string codes(first_codes(text));

@@ -43,7 +43,13 @@ void draw_glyph(std::uint8_t code, std::uint8_t previous, std::int16_t& x, std::
 void draw_glyph(plat::Framebuffer& fb, std::uint8_t code, std::uint8_t previous, std::int16_t& x,
                 std::int16_t& y, GlyphSet set = GlyphSet::record_manager);
 
+// Which program's renderer draw_text(x, y, text) is: the record manager's
+// unless the converter chose its own at start.
+void use_renderer(GlyphSet set);
+GlyphSet renderer();
+
 // The record manager's text drawing: code 96 takes no cell; the ink stays.
+// Without a framebuffer, the program's renderer on plat::screen().
 void draw_text(int x, int y, std::string_view text);
 void draw_text(plat::Framebuffer& fb, int x, int y, std::string_view text);
 // The converter's: reordering, the underline control 19, set_ink per code.

@@ -175,8 +175,24 @@ std::uint16_t status_for(int error, Call call) {
     return code;
 }
 
-void fail(std::uint16_t code) { status = code; }
-void fail_errno(int error, Call call) { status = status_for(error, call); }
+// What the program was doing when the status was last set, for the line a
+// guarded failure leaves on standard error.
+struct Doing {
+    std::string file;
+    const char* verb = "use";
+};
+Doing doing, failed_doing;
+
+void now_doing(const File& file, const char* verb) {
+    doing.file = file.name;
+    doing.verb = verb;
+}
+
+void fail(std::uint16_t code) {
+    status = code;
+    failed_doing = doing;
+}
+void fail_errno(int error, Call call) { fail(status_for(error, call)); }
 
 // ---------------------------------------------------------------------------
 // Names.
@@ -314,12 +330,38 @@ std::int32_t clamp32(long long value) {
         std::clamp<long long>(value, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
+void drop_ahead(File& file) {
+    file.ahead.clear();
+    file.ahead_at = 0;
+    file.reading_on = false;
+}
+
+std::size_t ahead_left(const File& file) { return file.ahead.size() - file.ahead_at; }
+
+// Hands back what was read ahead, so that the descriptor's offset is the
+// program's position again before anything else uses it.
+bool give_back_ahead(File& file) {
+    const std::size_t left = ahead_left(file);
+    drop_ahead(file);
+    if (left == 0) return true;
+    if (sys_lseek(file.fd, -static_cast<off_t>(left), SEEK_CUR) < 0) {
+        fail_errno(errno, Call::inspect);
+        return false;
+    }
+    return true;
+}
+
+// Bytes read ahead once a file is read unit after unit: few calls for a
+// whole scan, a bounded buffer whatever the file's size.
+constexpr std::size_t read_ahead_bytes = 64 * 1024;
+
 void forget_open_state(File& file) {
     file.fd = -1;
     file.written = false;
     file.write_protected = false;
     file.read_buffer.clear();
     file.eof_seen = false;
+    drop_ahead(file);
 }
 
 void close_now(File& file) {
@@ -418,7 +460,8 @@ void open_as(File& file, int access, std::uint32_t unit, bool text) {
         return;
     }
     bool write_protected = false;
-    int fd = open_existing(file.name, access, access == O_RDONLY ? Call::inspect : Call::modify, &write_protected);
+    int fd =
+        open_existing(file.name, access, access == O_RDONLY ? Call::inspect : Call::modify, &write_protected);
     if (fd >= 0) {
         bind_open(file, fd, unit, text, false, false);
         file.write_protected = write_protected;
@@ -445,11 +488,18 @@ void assign(File& file, std::string_view name) {
     file.name = std::string(name);
 }
 
-void open_file(File& file, std::uint32_t unit) { open_as(file, O_RDWR, unit, false); }
+void open_file(File& file, std::uint32_t unit) {
+    now_doing(file, "open");
+    open_as(file, O_RDWR, unit, false);
+}
 
-void create_file(File& file, std::uint32_t unit) { create_as(file, O_RDWR, unit, false); }
+void create_file(File& file, std::uint32_t unit) {
+    now_doing(file, "create");
+    create_as(file, O_RDWR, unit, false);
+}
 
 void close_file(File& file) {
+    now_doing(file, "close");
     if (file.fd < 0) {
         fail(103);
         return;
@@ -458,29 +508,47 @@ void close_file(File& file) {
 }
 
 void read_unit(File& file, void* buffer) {
+    now_doing(file, "read");
     if (file.fd < 0) {
         fail(103);
         return;
     }
+    if (ahead_left(file) >= file.unit) {
+        std::memcpy(buffer, file.ahead.data() + file.ahead_at, file.unit);
+        file.ahead_at += file.unit;
+        return;
+    }
+    const bool in_sequence = file.reading_on;
+    if (!give_back_ahead(file)) return;
     // A short read must leave the caller's buffer as it was.
-    static std::vector<char> scratch;
-    scratch.resize(file.unit);
-    long long got = read_some(file, scratch.data(), file.unit);
-    if (got < 0) return;
+    std::size_t want = file.unit;
+    if (in_sequence && file.unit <= read_ahead_bytes) want = read_ahead_bytes / file.unit * file.unit;
+    file.ahead.resize(want);
+    long long got = read_some(file, file.ahead.data(), want);
+    if (got < 0) {
+        drop_ahead(file);
+        return;
+    }
     if (got < static_cast<long long>(file.unit)) {
+        drop_ahead(file);
         // Back to the start of the unit, so a failed read changes nothing.
         if (got > 0) sys_lseek(file.fd, -static_cast<off_t>(got), SEEK_CUR);
         fail(100);
         return;
     }
-    std::memcpy(buffer, scratch.data(), file.unit);
+    file.ahead.resize(static_cast<std::size_t>(got));
+    std::memcpy(buffer, file.ahead.data(), file.unit);
+    file.ahead_at = file.unit;
+    file.reading_on = true;
 }
 
 void read_block(File& file, void* buffer, std::size_t units) {
+    now_doing(file, "read");
     if (file.fd < 0) {
         fail(103);
         return;
     }
+    if (!give_back_ahead(file)) return;
     const std::size_t count = units * file.unit;
     static std::vector<char> scratch;
     scratch.resize(count);
@@ -495,43 +563,67 @@ void read_block(File& file, void* buffer, std::size_t units) {
 }
 
 void truncate_units(File& file, std::int32_t units) {
+    now_doing(file, "cut back");
     if (file.fd < 0) {
         fail(103);
         return;
     }
     const off_t length = static_cast<off_t>(units) * static_cast<off_t>(file.unit);
+    drop_ahead(file);
     if (file.write_protected) {
         fail_errno(EROFS, Call::write);
         return;
     }
     if (sys_ftruncate(file.fd, length) < 0) {
-        fail_errno(errno, Call::write);
-        return;
+        // A device holds nothing to cut (/dev/null, a printer): as DOS, done.
+        struct stat st {};
+        const int error = errno;
+        const bool device =
+            error == EINVAL && !injected && sys_fstat(file.fd, &st) == 0 && !S_ISREG(st.st_mode);
+        errno = error;
+        if (!device) {
+            fail_errno(errno, Call::write);
+            return;
+        }
     }
     file.written = true;
     if (sys_lseek(file.fd, length, SEEK_SET) < 0) fail_errno(errno, Call::inspect);
 }
 
 void write_unit(File& file, const void* buffer) {
+    now_doing(file, "write");
     if (file.fd < 0) {
         fail(103);
         return;
     }
+    if (!give_back_ahead(file)) return;
     write_all(file, buffer, file.unit);
 }
 
+void write_block(File& file, const void* buffer, std::size_t units) {
+    if (file.fd < 0) {
+        fail(103);
+        return;
+    }
+    if (!give_back_ahead(file)) return;
+    write_all(file, buffer, units * file.unit);
+}
+
 void seek_unit(File& file, std::int32_t unit_number) {
+    now_doing(file, "seek in");
     if (file.fd < 0) {
         fail(103);
         return;
     }
     file.read_buffer.clear();
     file.eof_seen = false;
+    drop_ahead(file);
     off_t offset = static_cast<off_t>(unit_number) * static_cast<off_t>(file.unit);
     if (sys_lseek(file.fd, offset, SEEK_SET) < 0) fail_errno(errno, Call::inspect);
 }
 
 std::int32_t file_position(File& file) {
+    now_doing(file, "find the position in");
     if (file.fd < 0) {
         fail(103);
         return 0;
@@ -542,11 +634,12 @@ std::int32_t file_position(File& file) {
         return 0;
     }
     // What a text file has read ahead is not yet read by the program.
-    offset -= static_cast<off_t>(file.read_buffer.size());
+    offset -= static_cast<off_t>(file.read_buffer.size() + ahead_left(file));
     return clamp32(offset / static_cast<off_t>(file.unit));
 }
 
 std::int32_t file_size(File& file) {
+    now_doing(file, "measure");
     if (file.fd < 0) {
         fail(103);
         return 0;
@@ -564,6 +657,8 @@ bool at_end(File& file) {
         fail(103);
         return true;
     }
+    // A whole unit read ahead lies before the end.
+    if (ahead_left(file) >= file.unit) return false;
     // A failure counts as the end, so that a reading loop stops.
     std::uint16_t before = status;
     status = 0;
@@ -575,6 +670,7 @@ bool at_end(File& file) {
 }
 
 void erase_file(File& file) {
+    now_doing(file, "erase");
     // DOS refuses to delete a file that is in use.
     if (file.fd >= 0) {
         fail(5);
@@ -602,6 +698,7 @@ void erase_file(File& file) {
 }
 
 void rename_file(File& file, std::string_view new_name) {
+    now_doing(file, "rename");
     if (file.fd >= 0) {
         fail(5);
         return;
@@ -635,11 +732,119 @@ void rename_file(File& file, std::string_view new_name) {
     file.name = target;
 }
 
-void create_text(File& file) { create_as(file, O_WRONLY, 1, true); }
+void create_new_file(File& file, std::uint32_t unit) {
+    now_doing(file, "create");
+    if (file.fd >= 0) close_now(file);
+    if (bad_name(file.name)) {
+        fail(3);
+        return;
+    }
+    std::vector<std::string> twins;
+    if (int error = case_variants(file.name, twins); error != 0) {
+        fail_errno(error, Call::inspect);
+        return;
+    }
+    if (!twins.empty()) {
+        fail(5);
+        return;
+    }
+    const int fd = sys_open(file.name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+        fail_errno(errno, Call::modify);
+        return;
+    }
+    bind_open(file, fd, unit, false, false, true);
+}
 
-void open_text(File& file) { open_as(file, O_RDONLY, 1, true); }
+void replace_file(File& file, std::string_view target_name) {
+    now_doing(file, "put in place");
+    if (file.fd >= 0) {
+        fail(5);
+        return;
+    }
+    std::string target(target_name);
+    if (bad_name(file.name) || bad_name(target) || target.empty()) {
+        fail(3);
+        return;
+    }
+    std::string source = existing_name(file.name);
+    if (source.empty()) return;
+    // The file DOS would find under the target's name is the one replaced.
+    struct stat st;
+    if (sys_fstatat(AT_FDCWD, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || injected) {
+            fail_errno(errno, Call::inspect);
+            return;
+        }
+        std::string variant;
+        if (int error = find_case_variant(target, variant); error != 0) {
+            fail_errno(error, Call::inspect);
+            return;
+        }
+        if (!variant.empty() && variant != source) target = variant;
+    }
+    if (sys_rename(source.c_str(), target.c_str()) != 0) {
+        fail_errno(errno, Call::modify);
+        return;
+    }
+    file.name = target;
+    const int dir = sys_open(".", O_RDONLY | O_DIRECTORY);
+    if (dir < 0) {
+        fail_errno(errno, Call::inspect);
+        return;
+    }
+    // EINVAL: a file system whose folders cannot be synchronised.
+    if (sys_fsync(dir) != 0 && (injected || errno != EINVAL)) fail_errno(errno, Call::modify);
+    if (sys_close(dir) != 0 && injected) {
+        fail_errno(errno, Call::inspect);
+        ::close(dir);  // the seam refused the call; the descriptor is still ours
+    }
+}
+
+void sync_directory() {
+    const int fd = sys_open(".", O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        fail_errno(errno, Call::inspect);
+        return;
+    }
+    // EINVAL: a file system that keeps no folder to flush.
+    if (sys_fsync(fd) != 0 && (injected || errno != EINVAL)) fail_errno(errno, Call::modify);
+    if (sys_close(fd) != 0) {
+        const int error = errno;
+        if (injected) ::close(fd);  // the refused call left it open
+        if (injected || error != EINTR) fail_errno(error, Call::inspect);
+    }
+}
+
+bool file_exists(std::string_view name) {
+    const std::string wanted(name);
+    if (bad_name(wanted)) return false;
+    struct stat st;
+    if (sys_fstatat(AT_FDCWD, wanted.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno != ENOENT || injected) {
+        fail_errno(errno, Call::inspect);
+        return true;
+    }
+    std::vector<std::string> twins;
+    if (int error = case_variants(wanted, twins); error != 0) {
+        fail_errno(error, Call::inspect);
+        return true;
+    }
+    return !twins.empty();
+}
+
+void create_text(File& file) {
+    now_doing(file, "create");
+    create_as(file, O_WRONLY, 1, true);
+}
+
+void open_text(File& file) {
+    now_doing(file, "open");
+    open_as(file, O_RDONLY, 1, true);
+}
 
 void write_text(File& file, std::string_view text) {
+    now_doing(file, "write");
     if (file.fd < 0) {
         fail(103);
         return;
@@ -661,6 +866,7 @@ void write_line(File& file, std::string_view text) {
 }
 
 bool read_line(File& file, std::string& line) {
+    now_doing(file, "read");
     if (file.fd < 0) {
         fail(103);
         return false;
@@ -691,6 +897,7 @@ bool read_line(File& file, std::string& line) {
 }
 
 bool text_at_end(File& file) {
+    now_doing(file, "read");
     if (file.fd < 0) {
         fail(103);
         return true;
@@ -714,8 +921,53 @@ std::uint16_t io_status() { return status; }
 
 void set_io_status(std::uint16_t code) { status = code; }
 
+const char* status_words(std::uint16_t code) {
+    switch (code) {
+        case 2:
+            return "file not found";
+        case 3:
+            return "path not found";
+        case 4:
+            return "too many open files";
+        case 5:
+            return "access denied";
+        case 100:
+            return "read past the end of the file";
+        case 101:
+            return "disk full";
+        case 103:
+            return "file not open";
+        case 104:
+            return "file not open for reading";
+        case 105:
+            return "file not open for writing";
+        case 150:
+            return "disk write-protected";
+        case 152:
+            return "drive not ready";
+        case 160:
+            return "write fault";
+        case 161:
+            return "read fault";
+        case 162:
+            return "general failure";
+        default:
+            return "error";
+    }
+}
+
+std::string failure_line() {
+    std::string line = failed_doing.file.empty() ? std::string("a file") : failed_doing.file;
+    line += ": cannot ";
+    line += failed_doing.verb;
+    line += " (" + std::to_string(status) + ", " + status_words(status) + ")";
+    return line;
+}
+
 void guard() {
-    if (status != 0) plat::exit_program(status);
+    if (status == 0) return;
+    std::fprintf(stderr, "%s: %s\n", plat::program_name(), failure_line().c_str());
+    plat::exit_program(status);
 }
 
 void set_critical_vector(CriticalHandler handler) { critical_vector = handler; }
@@ -780,7 +1032,7 @@ std::uint32_t dos_time(time_t when) {
 
 }  // namespace
 
-std::vector<DirEntry> search_directory(std::string_view extension) {
+std::vector<DirEntry> search_directory(std::string_view extension, std::size_t limit) {
     std::vector<DirEntry> found;
     DIR* dir = sys_opendir(".");
     if (dir == nullptr) {
@@ -789,7 +1041,7 @@ std::vector<DirEntry> search_directory(std::string_view extension) {
     }
     // A failing search ends the list where it is; DOS reports it outside
     // the I/O status.
-    for (;;) {
+    while (found.size() < limit) {
         dirent* entry = sys_readdir(dir);
         if (entry == nullptr) {
             if (errno != 0) status_for(errno, Call::inspect);

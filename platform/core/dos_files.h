@@ -4,6 +4,7 @@
 // seam in os_seam.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ struct File {
     bool write_protected = false;  // opened for reading only: its disk is read-only
     std::string read_buffer;    // text files: bytes read ahead of the lines given out
     bool eof_seen = false;
+    // Files of units read in sequence: whole bytes read ahead of the
+    // program's position, given out unit by unit.
+    std::vector<char> ahead;
+    std::size_t ahead_at = 0;
+    bool reading_on = false;    // the last call was a read of one unit
 };
 
 // Binds a name; the file stays closed.
@@ -33,6 +39,8 @@ void close_file(File& file);
 // A short read stores 100 and leaves the buffer as it was.
 void read_unit(File& file, void* buffer);
 void write_unit(File& file, const void* buffer);
+// `units` whole units in one call.
+void write_block(File& file, const void* buffer, std::size_t units);
 // `units` whole units in one call; a short read stores 100 and leaves the
 // buffer and the position as they were.
 void read_block(File& file, void* buffer, std::size_t units);
@@ -45,6 +53,20 @@ std::int32_t file_size(File& file);                // whole units; a remainder i
 bool at_end(File& file);
 void erase_file(File& file);                       // the file must be closed
 void rename_file(File& file, std::string_view new_name);
+// Puts the closed file in the place of `target`, replacing the file of that
+// name (found as DOS finds it, without regard to case), and flushes the
+// folder: after a crash the folder holds the old file or the new one whole.
+// The file variable then refers to the target's name.
+void replace_file(File& file, std::string_view target);
+// Creates a file that must not exist yet under any case of its name (code 5
+// when it does), open for reading and writing.
+void create_new_file(File& file, std::uint32_t unit);
+// Flushes the current folder to the disk, so that the renames and removals
+// before it survive a power cut.
+void sync_directory();
+// True when a file or folder of that name (any case) is there; a failing
+// look stores its code and answers true, so that nothing is taken over.
+bool file_exists(std::string_view name);
 
 // Text files.
 void create_text(File& file);                      // new or emptied, for writing
@@ -58,8 +80,12 @@ bool text_at_end(File& file);
 std::uint16_t io_result();                         // returns it and clears it
 std::uint16_t io_status();                         // looks without clearing
 void set_io_status(std::uint16_t code);            // for the services themselves and tests
-// Ends the program with the status as exit code when it is not 0.
+// Ends the program with the status as exit code when it is not 0, after a
+// line on standard error naming the file, what failed and the code in words.
 void guard();
+// That line, e.g. "LOGO2.FIG: cannot open (2, file not found)".
+std::string failure_line();
+const char* status_words(std::uint16_t code);
 
 // The critical-error vector: called with the information byte, the drive
 // (2 = C:) and the critical code before a device-level error fails the call.
@@ -73,13 +99,14 @@ std::int32_t free_space();
 // Directory search of the current directory for names ending in `extension`
 // (".DTA", without regard to case), in the order the directory gives them.
 // Hidden names and names outside the 8.3 form are skipped; names in capitals.
+// The search stops once `limit` matches are held.
 struct DirEntry {
     std::uint8_t attributes = 0;   // 0x10 for a directory
     std::uint32_t time = 0;        // DOS packed date and time
     std::uint32_t size = 0;
     std::string name;
 };
-std::vector<DirEntry> search_directory(std::string_view extension);
+std::vector<DirEntry> search_directory(std::string_view extension, std::size_t limit = SIZE_MAX);
 // The current directory as the program shows it in a search pattern.
 std::string current_directory();
 

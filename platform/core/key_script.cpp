@@ -1,6 +1,11 @@
 #include "platform/core/key_script.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/core/keyboard.h"
 
@@ -8,6 +13,8 @@ namespace plat {
 namespace {
 
 constexpr std::int64_t longest_wait_ms = 24LL * 3600 * 1000;
+// A script is typed by hand or by a test; anything larger is a wrong file.
+constexpr off_t max_script_bytes = 4 << 20;
 
 struct NamedKey {
     std::string_view name;
@@ -206,16 +213,57 @@ std::optional<KeyScript> parse_key_script(std::string_view text, ScriptError& er
     return Parser(text, error).run();
 }
 
-std::optional<KeyScript> load_key_script(const std::string& file, std::string& message) {
-    std::string text;
-    bool read_ok = false;
-    if (std::FILE* in = std::fopen(file.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
-        read_ok = !std::ferror(in);
-        std::fclose(in);
+std::string printable_token(std::string_view token) {
+    constexpr std::size_t shown = 40;
+    std::string out;
+    for (std::size_t i = 0; i < token.size() && i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        if (c >= 32 && c < 127 && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
     }
+    if (token.size() > shown) out += "... (" + std::to_string(token.size()) + " bytes)";
+    return out;
+}
+
+std::optional<KeyScript> load_key_script(const std::string& file, std::string& message) {
+    // Not blocking in open: a FIFO without a writer would hang the start.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        message = "key script " + file + ": cannot be read (" + std::strerror(errno) + ")";
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        message = "key script " + file + ": not a regular file";
+        return std::nullopt;
+    }
+    if (st.st_size > max_script_bytes) {
+        ::close(fd);
+        message = "key script " + file + ": larger than " + std::to_string(max_script_bytes >> 20) + " MB";
+        return std::nullopt;
+    }
+    std::string text;
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    bool read_ok = true;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            read_ok = n == 0;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(done);  // a file that shrank while read
     if (!read_ok) {
         message = "key script " + file + ": cannot be read";
         return std::nullopt;
@@ -224,7 +272,7 @@ std::optional<KeyScript> load_key_script(const std::string& file, std::string& m
     auto script = parse_key_script(text, error);
     if (!script)
         message = "key script " + file + ", line " + std::to_string(error.line) + ": bad token '" +
-                  error.token + "': " + error.reason;
+                  printable_token(error.token) + "': " + error.reason;
     return script;
 }
 

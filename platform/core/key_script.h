@@ -63,6 +63,10 @@ std::optional<KeyScript> parse_key_script(std::string_view text, ScriptError& er
 // token in `message`.
 std::optional<KeyScript> load_key_script(const std::string& file, std::string& message);
 
+// A token as an error line shows it: bytes outside printable ASCII escaped
+// as \xNN, cut to a readable length.
+std::string printable_token(std::string_view token);
+
 // The key a script key name stands for ("Enter", "F3", "Ctrl-Q", ...).
 std::optional<KeyEvent> script_key(std::string_view name);
 

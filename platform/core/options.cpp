@@ -53,7 +53,8 @@ std::optional<CivilTime> parse_civil_time(const std::string& text) {
     return t;
 }
 
-bool parse_options(int& argc, char** argv, Options& options, std::string& error) {
+bool parse_options(int& argc, char** argv, Options& options, std::string& error,
+                   std::span<const ProgramOption> program_options) {
     int kept = argc > 0 ? 1 : 0;
     bool options_ended = false;
     for (int i = kept; i < argc; ++i) {
@@ -91,7 +92,25 @@ bool parse_options(int& argc, char** argv, Options& options, std::string& error)
             return true;
         };
         bool ok = true;
-        if (name == "--headless") {
+        const ProgramOption* own = nullptr;
+        for (const ProgramOption& o : program_options)
+            if (o.name != nullptr && name == o.name) own = &o;
+        if (own != nullptr) {
+            if (own->value_name == nullptr && has_value) {
+                error = "option " + std::string(name) + " takes no value";
+                ok = false;
+            } else if (own->value_name != nullptr && has_value && value.empty()) {
+                error = "option " + std::string(name) + " needs a value after '='";
+                ok = false;
+            } else if (own->value_name != nullptr && !own->value_optional && !has_value) {
+                error = "option " + std::string(name) + " needs a value: " + std::string(name) + "=" +
+                        own->value_name;
+                ok = false;
+            } else {
+                std::erase_if(options.program_values, [&](const auto& p) { return p.first == name; });
+                options.program_values.emplace_back(std::string(name), std::string(value));
+            }
+        } else if (name == "--headless") {
             ok = flag(options.headless);
         } else if (name == "--mute") {
             ok = flag(options.mute);
@@ -140,7 +159,30 @@ bool parse_options(int& argc, char** argv, Options& options, std::string& error)
     return true;
 }
 
-std::string options_help(const std::string& program) {
+namespace {
+
+std::string program_options_help(std::span<const ProgramOption> program_options) {
+    std::string out;
+    for (const ProgramOption& o : program_options) {
+        std::string left = "  ";
+        left += o.name;
+        if (o.value_name != nullptr) {
+            left += o.value_optional ? "[=" : "=";
+            left += o.value_name;
+            if (o.value_optional) left += "]";
+        }
+        if (left.size() < 26)
+            left.append(26 - left.size(), ' ');
+        else
+            left += "\n" + std::string(26, ' ');
+        out += left + (o.help != nullptr ? o.help : "") + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string options_help(const std::string& program, std::span<const ProgramOption> program_options) {
     return "usage: " + program +
            " [options] [arguments]\n"
            "  --headless              no window and no sound; the screen in memory, virtual time\n"
@@ -154,7 +196,8 @@ std::string options_help(const std::string& program) {
            "  --trace=FILE            write a line per speaker event to FILE\n"
            "  --mute                  a window without sound\n"
            "  --scale=N               window size as N times the screen mode\n"
-           "  --help                  print this and end\n";
+           "  --help                  print this and end\n" +
+           program_options_help(program_options);
 }
 
 }  // namespace plat

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/framebuffer.h"
 
@@ -13,6 +16,16 @@ namespace plat {
 struct CivilTime {
     int year, month, day;
     int hour, minute, second;
+};
+
+// An option a program adds to the platform's own; the parser knows it and
+// --help lists it.
+struct ProgramOption {
+    const char* name;        // "--convert"
+    const char* value_name;  // "NAME", or nullptr for a flag without a value
+    bool value_optional;     // both "--convert" and "--convert=NAME"
+    const char* help;        // one line for --help
+    bool without_screen;     // when given, the program opens no window
 };
 
 struct Options {
@@ -26,18 +39,22 @@ struct Options {
     bool mute = false;
     int scale = 0;  // 0: the largest that fits
     bool help = false;
+    // The program's own options that were given, with their values ("" for
+    // one given without a value).
+    std::vector<std::pair<std::string, std::string>> program_values;
 };
 
 // Removes every argument that begins with "--" from argv (and a lone "--",
 // which ends the options) and fills `options`. On an unknown option or a bad
 // value returns false with a one-line message in `error`; argv is then left
 // in an unspecified order.
-bool parse_options(int& argc, char** argv, Options& options, std::string& error);
+bool parse_options(int& argc, char** argv, Options& options, std::string& error,
+                   std::span<const ProgramOption> program_options = {});
 
 // "YYYY-MM-DDTHH:MM:SS", a real date from 1980 to 2099.
 std::optional<CivilTime> parse_civil_time(const std::string& text);
 
 // The text --help prints.
-std::string options_help(const std::string& program);
+std::string options_help(const std::string& program, std::span<const ProgramOption> program_options = {});
 
 }  // namespace plat

@@ -6,12 +6,14 @@
 #include <linux/lp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -28,6 +30,11 @@ constexpr std::uint8_t status_ready = 0x90;
 constexpr std::uint8_t status_offline = 0x08;
 constexpr std::uint8_t status_time_out = 0x01;
 constexpr std::size_t printer_block = 4096;
+// A printer file takes a page in one write; a program that prints more than
+// this without waiting has it written in parts.
+constexpr std::size_t printer_file_block = 16u << 20;
+// Room for a page of the screen copy, with some to spare.
+constexpr unsigned long long printer_file_room = 256u << 10;
 constexpr std::int64_t us_per_ms = 1000;
 constexpr std::int64_t us_per_s = 1000000;
 // A headless run whose script is used up and that only polls ends after this.
@@ -113,6 +120,7 @@ struct Runtime final : EventSink {
     // bytes, so they go out in blocks, at the latest when the program waits.
     std::string printer_pending;
     bool printer_failed = false;
+    bool printer_failure_told = false;
 
     std::FILE* trace = nullptr;
     int tone_hz = 0;
@@ -368,7 +376,7 @@ struct Runtime final : EventSink {
     }
 
     std::uint8_t printer_status() {
-        const bool flushed = flush_printer();
+        const bool flushed = flush_printer() || file_printer_recovered();
         if (printer_override) return *printer_override;
         if (printer_fd < 0) return status_offline;
         if (!flushed) return status_offline | status_time_out;
@@ -378,8 +386,7 @@ struct Runtime final : EventSink {
             // A device that is no printer port (a terminal, /dev/null) takes
             // bytes as a file does.
             return errno == ENOTTY || errno == EINVAL ? status_ready : status_offline;
-        // The error and acknowledge lines are active low on the port.
-        return static_cast<std::uint8_t>((lines & 0xF8) ^ 0x48);
+        return bios_printer_status(lines);
     }
 
     std::uint8_t print_byte(std::uint8_t byte) {
@@ -387,15 +394,24 @@ struct Runtime final : EventSink {
         if (printer_override && (*printer_override & 0x28)) return *printer_override | status_time_out;
         if (printer_fd < 0 || printer_failed) return status_offline | status_time_out;
         printer_pending.push_back(static_cast<char>(byte));
-        if (printer_pending.size() >= printer_block && !flush_printer())
-            return status_offline | status_time_out;
+        // A file takes a page whole when the program next waits; a device
+        // gets its bytes as they come.
+        const std::size_t block = printer_is_device ? printer_block : printer_file_block;
+        if (printer_pending.size() >= block && !flush_printer()) return status_offline | status_time_out;
         return printer_override ? *printer_override : status_ready;
     }
 
     // False when the device refused bytes; what it refused is dropped, as a
-    // printer that timed out drops them.
+    // printer that timed out drops them. A file is cut back to where it was,
+    // so it never holds a part of a page.
     bool flush_printer() {
+        if (printer_pending.empty() || printer_fd < 0) {
+            printer_pending.clear();
+            return !printer_failed;
+        }
+        const off_t before = printer_is_device ? -1 : ::lseek(printer_fd, 0, SEEK_END);
         std::size_t done = 0;
+        int error = 0;
         while (done < printer_pending.size()) {
             const ssize_t n =
                 ::write(printer_fd, printer_pending.data() + done, printer_pending.size() - done);
@@ -405,11 +421,30 @@ struct Runtime final : EventSink {
             }
             // A device that hangs must not keep Ctrl-C from ending the program.
             if (n < 0 && errno == EINTR && !signalled) continue;
+            error = n < 0 ? errno : ENOSPC;
             printer_failed = true;
             break;
         }
         printer_pending.clear();
+        if (printer_failed && before >= 0 && ::ftruncate(printer_fd, before) != 0) error = errno;
+        if (printer_failed && !printer_failure_told) {
+            printer_failure_told = true;
+            std::fprintf(stderr, "%s: the printer file %s does not take the page (%s); it reads off line\n",
+                         info.name, options.printer_path.c_str(), std::strerror(error));
+        }
         return !printer_failed;
+    }
+
+    // A printer file that failed reads ready again once its disk has room
+    // for a page.
+    bool file_printer_recovered() {
+        if (!printer_failed || printer_is_device || printer_fd < 0) return false;
+        struct statvfs st {};
+        if (::fstatvfs(printer_fd, &st) != 0) return false;
+        if (static_cast<unsigned long long>(st.f_bavail) * st.f_frsize < printer_file_room) return false;
+        printer_failed = false;
+        printer_failure_told = false;
+        return true;
     }
 
     void open_printer(const std::string& path) {
@@ -487,10 +522,10 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
     rt->info = info;
     std::string name = program_name(info);
     std::string error;
-    if (!parse_options(argc, argv, rt->options, error)) refuse_start(name + ": " + error);
+    if (!parse_options(argc, argv, rt->options, error, info.options)) refuse_start(name + ": " + error);
     const Options& options = rt->options;
     if (options.help) {
-        std::fputs(options_help(name).c_str(), stdout);
+        std::fputs(options_help(name, info.options).c_str(), stdout);
         std::fflush(stdout);
         std::exit(0);
     }
@@ -504,7 +539,10 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
         rt->trace = std::fopen(options.trace_file.c_str(), "w");
         if (!rt->trace) refuse_start(name + ": the trace file " + options.trace_file + " cannot be written");
     }
-    if (options.headless) {
+    bool without_screen = false;
+    for (const ProgramOption& o : info.options)
+        if (o.without_screen && program_option(o.name)) without_screen = true;
+    if (options.headless || without_screen) {
         rt->backend = make_headless_backend();
     } else {
         BackendOptions bo;
@@ -529,6 +567,12 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+std::optional<std::string> program_option(std::string_view name) {
+    for (const auto& [given, value] : runtime().options.program_values)
+        if (given == name) return value;
+    return std::nullopt;
+}
+
 void start_for_test(const ProgramInfo& info, const TestSetup& setup) {
     start_for_test(info, setup, make_headless_backend());
 }
@@ -546,8 +590,8 @@ void start_for_test(const ProgramInfo& info, const TestSetup& setup, std::unique
     ScriptError error;
     auto script = parse_key_script(setup.keys, error);
     if (!script)
-        refuse_start("key script, line " + std::to_string(error.line) + ": bad token '" + error.token +
-                     "': " + error.reason);
+        refuse_start("key script, line " + std::to_string(error.line) + ": bad token '" +
+                     printable_token(error.token) + "': " + error.reason);
     if (!setup.trace_path.empty()) {
         rt->trace = std::fopen(setup.trace_path.c_str(), "w");
         if (!rt->trace) refuse_start("the trace file " + setup.trace_path + " cannot be written");
@@ -569,6 +613,8 @@ void exit_program(int code) {
     rt->backend.reset();  // closes the window and the sound device
     std::exit(code);
 }
+
+const char* program_name() { return rt && rt->info.name ? rt->info.name : "program"; }
 
 Adapter detect_adapter() { return runtime().options.adapter; }
 
@@ -643,6 +689,11 @@ void sound(int hz) { runtime().set_tone(hz > 0 ? hz : 0); }
 
 void nosound() { runtime().set_tone(0); }
 
+std::uint8_t bios_printer_status(int lines) {
+    // The error and acknowledge lines are active low on the port.
+    return static_cast<std::uint8_t>((lines & 0xFF) ^ 0x48);
+}
+
 std::uint8_t printer_service(int function, int port, std::uint8_t byte) {
     Runtime& r = runtime();
     if (port != 0) return status_offline | status_time_out;  // no such port
@@ -650,8 +701,10 @@ std::uint8_t printer_service(int function, int port, std::uint8_t byte) {
         case 0:
             return r.print_byte(byte);
         case 1:
-            if (r.printer_is_device && r.printer_fd >= 0) ::ioctl(r.printer_fd, LPRESET);
-            r.printer_failed = false;  // a new try after the printer was put right
+            if (r.printer_is_device && r.printer_fd >= 0) {
+                ::ioctl(r.printer_fd, LPRESET);
+                r.printer_failed = false;  // a new try after the printer was put right
+            }
             return r.printer_status();
         default:
             return r.printer_status();

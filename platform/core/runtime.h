@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/core/backend.h"
 #include "platform/core/framebuffer.h"
+#include "platform/core/options.h"
 
 namespace plat {
 
@@ -16,12 +19,17 @@ struct ProgramInfo {
     const char* name;   // "cardbase2"
     int vga_width;      // the program's VGA mode
     int vga_height;
+    std::span<const ProgramOption> options{};  // the program's own, beside the platform's
 };
 
 // Takes the platform options out of argv (argc shrinks), opens the backend,
 // the printer device and the trace. A bad option, a bad key script or no
 // display ends the process with 253; --help prints the options and ends with 0.
 void start(int& argc, char** argv, const ProgramInfo& info);
+
+// The value of one of the program's own options: empty when it was not
+// given, "" when it was given without a value.
+std::optional<std::string> program_option(std::string_view name);
 
 // For tests: a runtime on the headless backend without a command line.
 struct TestSetup {
@@ -38,6 +46,9 @@ void start_for_test(const ProgramInfo& info, const TestSetup& setup);
 void start_for_test(const ProgramInfo& info, const TestSetup& setup, std::unique_ptr<Backend> backend);
 // Tests end a runtime without leaving the process.
 void stop_for_test();
+
+// The name the program was started under ("cardbase2").
+const char* program_name();
 
 // Writes the screenshot and the trace's exit line, flushes the printer, ends.
 [[noreturn]] void exit_program(int code);
@@ -80,6 +91,9 @@ void nosound();
 // BIOS printer service: function 0 prints `byte`, 1 initialises, 2 reads
 // the status; returns the status byte. Port 0 is the first parallel port.
 std::uint8_t printer_service(int function, int port, std::uint8_t byte);
+// The BIOS status byte for the status lines a parallel-port driver reports
+// (LPGETSTATUS): its error and acknowledge bits are active low.
+std::uint8_t bios_printer_status(int lines);
 // Function 0 on the first port for each byte in turn; the statuses are dropped.
 void printer_print(std::string_view bytes);
 

@@ -86,6 +86,20 @@ TEST_P(Frame, AMissingLogoEndsWithTheFileStatus) {
     std::filesystem::remove(path(e.logo));
     const Result r = run(e.edition, "leave_at_once");
     EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err,
+              "cardbase" + std::to_string(e.edition) + ": " + e.logo + ": cannot open (2, file not found)\n");
+}
+
+// The right size, but a header that promises more strips than the file has.
+TEST_P(Frame, ALogoCutShortOfItsStripsEndsWithTheReadStatusAndSaysSo) {
+    const auto& e = GetParam();
+    auto logo = bytes(e.logo);
+    logo[40] = 0xFF, logo[41] = 0x0F;  // the last strip's number
+    write(e.logo, logo);
+    const Result r = run(e.edition, "leave_at_once");
+    EXPECT_EQ(r.exit_code, 100);
+    EXPECT_EQ(r.err, "cardbase" + std::to_string(e.edition) + ": " + e.logo +
+                         ": cannot read (100, read past the end of the file)\n");
 }
 
 TEST_P(Frame, EscEscShowsTheClosingScreenAndEndsWithZero) {
@@ -133,7 +147,7 @@ TEST_F(Scenario, QuirkAnEscWithAKeyBehindItIsIgnoredAtTheLeaveQuestion) {
     EXPECT_NE(menu.at(169, 200), light_grey) << "the leave panel is gone";
 }
 
-TEST_F(Scenario, ItemsStillToComeReturnToTheMenu) {
+TEST_F(Scenario, Item4LeftWith0ComesBackToTheMenuOnItsItem) {
     const Result r = run(2, "menu_items_return");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_TRUE(pressed(screenshot("menu.png"), button_left[4]));

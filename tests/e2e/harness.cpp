@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,11 +30,32 @@ void Scenario::SetUp() {
 }
 
 void Scenario::TearDown() {
+    if (mounted_) {
+        fs::current_path("/");
+        umount2(work_.c_str(), MNT_DETACH);
+        fs::remove(work_);
+    }
     // CARDBASE_E2E_KEEP=1 keeps every scenario's folder for a look at its screens.
     if (!HasFailure() && !std::getenv("CARDBASE_E2E_KEEP"))
         fs::remove_all(dir_);
     else
         std::fprintf(stderr, "scenario folder kept: %s\n", dir_.c_str());
+}
+
+bool Scenario::mount_small(const std::string& size, bool with_logos) {
+    work_ = dir_ / "disk";
+    fs::create_directories(work_);
+    if (mount("tmpfs", work_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+        work_ = dir_;
+        return false;
+    }
+    mounted_ = true;
+    if (with_logos) copy_logos();
+    return true;
+}
+
+bool Scenario::remount_read_only() {
+    return mount("tmpfs", work_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 void Scenario::copy_logos() {
@@ -62,9 +84,30 @@ Result Scenario::run(int edition, const std::string& script, const std::vector<s
 }
 
 Result Scenario::run_keys(int edition, const std::string& keys, const std::vector<std::string>& extra) {
+    return run_script(edition == 1 ? CARDBASE1_EXE : CARDBASE2_EXE, tune_key_ ? "Space\n" + keys : keys, extra);
+}
+
+Result Scenario::run_converter(int edition, const std::string& script,
+                               const std::vector<std::string>& extra) {
+    return run_converter_keys(edition, slurp(fs::path(E2E_SCRIPT_DIR) / (script + ".keys")), extra);
+}
+
+Result Scenario::run_converter_keys(int edition, const std::string& keys,
+                                    const std::vector<std::string>& extra) {
+    return run_script(edition == 1 ? CARDCONV1_EXE : CARDCONV2_EXE, keys, extra);
+}
+
+Result Scenario::run_converter_args(int edition, const std::vector<std::string>& args) {
+    std::vector<std::string> all{edition == 1 ? CARDCONV1_EXE : CARDCONV2_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    return launch(all);
+}
+
+Result Scenario::run_script(const std::string& program, const std::string& keys,
+                            const std::vector<std::string>& extra) {
     {
         // Screenshots land beside the other results, wherever the program runs.
-        std::string script = tune_key_ ? "Space\n" + keys : keys;
+        std::string script = keys;
         if (work_ != dir_) {
             for (std::size_t at = script.find("shot="); at != std::string::npos;
                  at = script.find("shot=", at + 5))
@@ -73,11 +116,19 @@ Result Scenario::run_keys(int edition, const std::string& keys, const std::vecto
         std::ofstream(dir_ / "script.keys") << script;
     }
     const std::string out_dir = dir_.string() + "/";
-    std::vector<std::string> args{
-        edition == 1 ? CARDBASE1_EXE : CARDBASE2_EXE, "--headless",
-        "--keys=" + out_dir + "script.keys",          "--screenshot=" + out_dir + "shot.png",
-        "--trace=" + out_dir + "trace.txt",           "--clock=2026-12-22T10:00:00"};
+    std::vector<std::string> args{program,
+                                  "--headless",
+                                  "--keys=" + out_dir + "script.keys",
+                                  "--screenshot=" + out_dir + "shot.png",
+                                  "--trace=" + out_dir + "trace.txt",
+                                  "--clock=2026-12-22T10:00:00"};
     args.insert(args.end(), extra.begin(), extra.end());
+    return launch(args);
+}
+
+Result Scenario::launch(const std::vector<std::string>& given) {
+    const std::string out_dir = dir_.string() + "/";
+    std::vector<std::string> args = given;
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open((out_dir + "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -31,6 +31,12 @@ protected:
     Result run(int edition, const std::string& script, const std::vector<std::string>& extra = {});
     // The same with the script given as text.
     Result run_keys(int edition, const std::string& keys, const std::vector<std::string>& extra = {});
+    // The converter cardconv<edition>, likewise.
+    Result run_converter(int edition, const std::string& script, const std::vector<std::string>& extra = {});
+    Result run_converter_keys(int edition, const std::string& keys,
+                              const std::vector<std::string>& extra = {});
+    // The converter with these arguments only: no key script, no screenshot.
+    Result run_converter_args(int edition, const std::vector<std::string>& args);
 
     // The program runs in work_ (dir_ unless a test moves it, as onto a small
     // file system); screenshots, trace and output always land in dir_.
@@ -42,11 +48,21 @@ protected:
     void copy_logos();
     // HELP480.VGA and ED_HELP.DAT, as the run command puts them beside the cards.
     void copy_help_files();
+    // Moves the program's folder onto a small file system of its own (with
+    // the logos unless told not to); false where nothing can be mounted.
+    bool mount_small(const std::string& size, bool with_logos = true);
+    bool remount_read_only();
     tools::RgbImage screenshot(const std::string& name = "shot.png") const;
 
     std::filesystem::path dir_;
     std::filesystem::path work_;
     bool tune_key_ = true;
+    bool mounted_ = false;
+
+private:
+    Result run_script(const std::string& program, const std::string& keys,
+                      const std::vector<std::string>& extra);
+    Result launch(const std::vector<std::string>& args);
 };
 
 // Field bytes of a record as a text.

@@ -125,5 +125,44 @@ TEST(Options, RefusesWhatTheyDoNotKnow) {
     }
 }
 
+// A program's own option: known to the parser, listed by --help, and held
+// to the same rules as the platform's.
+TEST(Options, AProgramsOwnOptionIsParsedListedAndCheckedAlike) {
+    const ProgramOption own[] = {{"--convert", "NAME", true, "convert NAME", true},
+                                 {"--fast", nullptr, false, "go fast", false}};
+    struct Case {
+        std::vector<std::string> words;
+        bool ok;
+        std::vector<std::pair<std::string, std::string>> values;
+    };
+    const Case cases[] = {
+        {{"p", "--convert"}, true, {{"--convert", ""}}},
+        {{"p", "--convert=abc", "2"}, true, {{"--convert", "abc"}}},
+        {{"p", "--convert=a", "--convert=b"}, true, {{"--convert", "b"}}},
+        {{"p", "--fast", "--convert"}, true, {{"--fast", ""}, {"--convert", ""}}},
+        {{"p", "--convert="}, false, {}},
+        {{"p", "--fast=1"}, false, {}},
+        {{"p", "--converter"}, false, {}},
+    };
+    for (const auto& c : cases) {
+        Args args(c.words);
+        Options o;
+        std::string error;
+        EXPECT_EQ(parse_options(args.argc, args.argv(), o, error, own), c.ok) << c.words[1];
+        if (c.ok) {
+            EXPECT_EQ(o.program_values, c.values) << c.words[1];
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    Args plain({"p", "--convert"});
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parse_options(plain.argc, plain.argv(), o, error)) << "unknown to a program without it";
+    const std::string help = options_help("p", own);
+    EXPECT_NE(help.find("  --convert[=NAME]        convert NAME\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("  --fast                  go fast\n"), std::string::npos) << help;
+}
+
 }  // namespace
 }  // namespace plat

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -276,6 +280,59 @@ TEST_F(Runtime, MarksAtTheEndOfAUsedUpScriptAreTakenBeforeItEnds) {
     EXPECT_EQ(run_time_ms(), 300);
 }
 
+TEST(PrinterStatus, TheDriversLinesBecomeTheBiosByteWithErrorAndAcknowledgeInverted) {
+    struct Case {
+        int lines;
+        std::uint8_t bios;
+    };
+    const Case cases[] = {
+        {0x00, 0x48}, {0x08, 0x40}, {0x40, 0x08}, {0x48, 0x00}, {0xD8, 0x90}, {0x07, 0x4F}, {0x30, 0x78},
+    };
+    for (const Case& c : cases) EXPECT_EQ(bios_printer_status(c.lines), c.bios) << c.lines;
+}
+
+// A page that does not fit is not half in the file; the printer reads off
+// line, says so once, and reads ready again when the disk has room.
+TEST_F(Runtime, APrinterFileOnAFullDiskTakesPagesWholeOrNotAtAll) {
+    const fs::path small = dir_ / "small";
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{small};
+    TestSetup setup;
+    setup.printer_path = (small / "LPT1.PRN").string();
+    start("", setup);
+    const std::string page(100 * 1024, '\x1b');
+    printer_print(page);
+    delay_ms(1);
+    ASSERT_EQ(fs::file_size(setup.printer_path), page.size());
+    {
+        std::ofstream filler(small / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    ::testing::internal::CaptureStderr();
+    printer_print(page);
+    delay_ms(1);
+    printer_print(page);
+    delay_ms(1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs::file_size(setup.printer_path), page.size()) << "no part of a page";
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("LPT1.PRN"), std::string::npos) << said;
+    EXPECT_EQ(printer_service(2, 0, 0) & 0x18, 0x08) << "off line";
+    EXPECT_EQ(printer_service(1, 0, 0) & 0x18, 0x08) << "still off line after the printer is reset";
+    fs::remove(small / "filler");
+    EXPECT_EQ(printer_service(2, 0, 0), 0x90) << "ready again";
+    printer_print(page);
+    delay_ms(1);
+    EXPECT_EQ(fs::file_size(setup.printer_path), 2 * page.size());
+}
+
 TEST_F(Runtime, ScreenshotAtTheEndIsTheVisualPage) {
     TestSetup setup;
     setup.screenshot_path = (dir_ / "end.png").string();
@@ -463,6 +520,35 @@ TEST_F(RuntimeStart, BadKeyScriptIs253) {
     std::ofstream(keys) << "Enter\nEsc F13\n";
     EXPECT_EXIT(run({"probe", "--headless", "--keys=" + keys.string()}), ::testing::ExitedWithCode(253),
                 "bad.keys.*line 2.*'F13'");
+}
+
+// Whatever FILE is, the start ends with one short line and 253: a device
+// or a FIFO is not read, a huge token or a NUL is shown escaped and cut.
+TEST_F(RuntimeStart, AKeyScriptThatIsNoTextFileIsRefusedWithOneLine) {
+    const fs::path fifo = dir_ / "pipe.keys";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = dir_ / "huge.keys";
+    std::ofstream(huge) << "Enter " << std::string(1 << 20, 'x') << "\n";
+    const fs::path nul = dir_ / "nul.keys";
+    std::ofstream(nul) << "Enter E" << '\0' << "sc\x1b[2J\n";
+    const fs::path big = dir_ / "big.keys";
+    std::ofstream(big) << std::string(5 << 20, ' ');
+    struct Case {
+        std::string file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "/dev/zero: not a regular file\n$"},
+        {fifo.string(), "pipe.keys: not a regular file\n$"},
+        {big.string(), "big.keys: larger than 4 MB\n$"},
+        {huge.string(), "'x{40}\\.\\.\\. \\(1048576 bytes\\)': not a key name[^\n]*\n$"},
+        {nul.string(), "'E\\\\x00sc\\\\x1b\\[2J'[^\n]*\n$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EXIT(run({"probe", "--headless", "--keys=" + c.file}), ::testing::ExitedWithCode(253),
+                    std::string("^probe: key script [^\n]*") + c.says);
+    }
 }
 
 TEST_F(RuntimeStart, HelpIs0) { EXPECT_EXIT(run({"probe", "--help"}), ::testing::ExitedWithCode(0), ""); }

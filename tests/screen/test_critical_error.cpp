@@ -1,6 +1,8 @@
 // Device-level errors: recorded by the handler, asked about afterwards, and
 // the write probe's Retry and Abort.
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include "common/dos/critical_error.h"
 #include "platform/core/dos_files.h"
@@ -84,11 +86,55 @@ TEST_F(RetryAbort, AProbeFailureWithoutACriticalErrorGivesUpQuietly) {
     EXPECT_EQ(px(300, 150), 0) << "no prompt";
 }
 
-TEST_F(RetryAbort, AStatusLeftByAnEarlierStepMakesTheProbeFail) {
+int open_descriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST_F(RetryAbort, AStatusLeftByAnEarlierStepMakesTheProbeFailAndItClosesTheFile) {
     begin();
     dosui::install_critical_error_handler();
-    dos::set_io_status(100);
-    EXPECT_FALSE(dosui::write_probe());
+    const int before = open_descriptors();
+    for (int i = 0; i < 3; ++i) {
+        dos::set_io_status(100);
+        EXPECT_FALSE(dosui::write_probe());
+    }
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(dos::io_status(), 0);
+}
+
+// Types a set of keys as a window would, then nothing.
+class TypedKeys : public plat::Backend {
+public:
+    explicit TypedKeys(std::vector<plat::KeyEvent> keys) : keys_(std::move(keys)) {}
+    bool virtual_time() const override { return true; }
+    std::int64_t now_us() override { return now_; }
+    void idle(std::int64_t us) override { now_ += us > 0 ? us : 0; }
+    void present(const plat::Framebuffer&) override {}
+    void pump_events(plat::EventSink& sink) override {
+        for (const plat::KeyEvent key : keys_) sink.key_typed(key);
+        keys_.clear();
+    }
+    void tone(int) override {}
+    void quiet() override {}
+
+private:
+    std::vector<plat::KeyEvent> keys_;
+    std::int64_t now_ = 0;
+};
+
+TEST_F(RetryAbort, FunctionKeysWhoseScanCodesSpellROrAAreDroppedWhole) {
+    begin();
+    plat::stop_for_test();
+    // Ins (82 "R"), F7 (65 "A"), Ctrl-PrtSc (114 "r"), Ctrl-F4 (97 "a"), then a plain "a".
+    plat::start_for_test({"toolkit", 640, 480}, {},
+                         std::make_unique<TypedKeys>(std::vector<plat::KeyEvent>{
+                             {0, 82}, {0, 65}, {0, 114}, {0, 97}, {'x', 45}, {'a', 30}}));
+    screen::open_graphics();
+    dosui::critical_error_handler(0x08, 2, 0);
+    EXPECT_EQ(dosui::ask_retry_abort(), 'A');
+    EXPECT_FALSE(plat::key_waiting()) << "every key before the answer was used up";
 }
 
 TEST_F(RetryAbort, AWriteProtectedDiskAsksAndRetryTriesAgain) {

@@ -1,0 +1,170 @@
+#include "cardconv/convert.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "cardconv/screens.h"
+#include "cardconv/state.h"
+#include "cardconv/text_layout.h"
+#include "cardconv/texts.h"
+#include "common/dialogs/dialogs.h"
+#include "common/records/edition.h"
+#include "common/screen/ink.h"
+#include "common/screen/text.h"
+#include "platform/core/runtime.h"
+
+namespace cardconv {
+
+namespace t = texts::cardconv;
+namespace ed = records::edition;
+using namespace screen;
+
+namespace {
+
+// Cards read in one call, and text written in one call: the memory of a
+// conversion does not grow with the card file.
+constexpr std::int32_t cards_per_read = 64;
+constexpr std::size_t write_block = 256 * 1024;
+
+[[noreturn]] void fail_line(const std::string& line, int code) {
+    std::fprintf(stderr, "%s: %s\n", plat::program_name(), line.c_str());
+    std::fflush(stderr);
+    plat::exit_program(code);
+}
+
+// The status of a failed step; the files opened so far closed again and the
+// work file removed, the status as the failing step left it.
+std::uint16_t give_up(dos::File& record_file, dos::File& work, std::string* failure) {
+    if (failure != nullptr) *failure = dos::failure_line();
+    const std::uint16_t code = dos::io_result();
+    if (record_file.fd >= 0) dos::close_file(record_file);
+    if (work.fd >= 0) dos::close_file(work);
+    dos::erase_file(work);
+    dos::io_result();
+    return code;
+}
+
+}  // namespace
+
+std::string work_name(std::string_view text_name) {
+    std::string name(text_name);
+    name += ".$$$";
+    return name;
+}
+
+std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name, std::string* failure) {
+    dos::File work;
+    dos::assign(work, work_name(text_name));
+    dos::open_file(record_file, ed::record_size);
+    if (dos::io_status() != 0) return give_up(record_file, work, failure);
+    dos::create_text(work);
+    if (dos::io_status() != 0) return give_up(record_file, work, failure);
+    // Bytes after the last whole card are never read.
+    const std::int32_t cards = dos::file_size(record_file);
+    if (dos::io_status() != 0) return give_up(record_file, work, failure);
+
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(cards_per_read) * ed::record_size);
+    std::string text;
+    text.reserve(write_block + 16 * 1024);
+    records::DataRecord record{};
+    for (std::int32_t done = 0; done < cards;) {
+        const std::int32_t n = std::min(cards_per_read, cards - done);
+        dos::read_block(record_file, chunk.data(), static_cast<std::size_t>(n));
+        if (dos::io_status() != 0) return give_up(record_file, work, failure);
+        for (std::int32_t i = 0; i < n; ++i) {
+            std::copy_n(chunk.begin() + static_cast<long>(i) * ed::record_size, ed::record_size,
+                        record.begin());
+            append_block(record, text);
+        }
+        done += n;
+        if (text.size() >= write_block || done == cards) {
+            dos::write_text(work, text);
+            if (dos::io_status() != 0) return give_up(record_file, work, failure);
+            text.clear();
+        }
+    }
+    dos::close_file(record_file);
+    if (dos::io_status() != 0) return give_up(record_file, work, failure);
+    // Closing flushes the work file to the disk; only then does it replace
+    // the text file.
+    dos::close_file(work);
+    if (dos::io_status() != 0) return give_up(record_file, work, failure);
+    dos::replace_file(work, text_name);
+    if (dos::io_status() != 0) {
+        // Renamed, but the folder was not flushed: the new file is in place
+        // and must not be removed as a work file.
+        if (work.name != work_name(text_name)) {
+            if (failure != nullptr) *failure = dos::failure_line();
+            return dos::io_result();
+        }
+        return give_up(record_file, work, failure);
+    }
+    return 0;
+}
+
+void convert_to_text() {
+    dos::assign(state.record_file, state.record_name);
+    if (!can_open_record_file(state.record_file)) {
+        beep();
+        panel(180, 100, 460, 225, 8, 7, 0, 3);
+        set_ink(1);
+        draw_text(centre_x(t::cannot_open_1), 125, t::cannot_open_1);
+        draw_text(centre_x(t::cannot_open_2), 148, t::cannot_open_2);
+        wait_for_enter();
+        return;
+    }
+    dos::assign(state.text_file, state.text_name);
+    panel(170, 100, 470, 205, 8, 7, 0, 5);
+    set_ink(14);
+    draw_text(centre_x(t::working), 145, t::working);
+    std::string failure;
+    const std::uint16_t code = write_text_file(state.record_file, state.text_name, &failure);
+    // As a guarded step: the program ends with the code. The text file is
+    // still the one that was there before.
+    if (code != 0) fail_line(failure, code);
+    panel(190, 120, 450, 225, 7, 15, 0, 1);
+    set_ink(14);
+    draw_text(centre_x(t::done), 145, t::done);
+    wait_for_enter();
+}
+
+bool valid_base_name(std::string_view name) {
+    if (name.empty() || name.size() > 8) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
+
+std::string record_name_for(std::string_view base) {
+    std::string name(base);
+    name += ".DTA";
+    if (name.size() > text_limit) name.resize(text_limit);
+    dialogs::upcase_ascii_letters(name);
+    return name;
+}
+
+void convert_without_screen(std::string_view name) {
+    std::string record_name = ed::default_record_file;
+    std::string text_name = record_name.substr(0, record_name.find('.'));
+    if (!name.empty()) {
+        if (!valid_base_name(name))
+            fail_line("--convert=" + std::string(name) +
+                          ": not a card file's base name (1 to 8 letters and digits, no path, no extension)",
+                      253);
+        record_name = record_name_for(name);
+        text_name = std::string(name);
+    }
+    dos::io_result();
+    dos::File record_file;
+    dos::assign(record_file, record_name);
+    std::string failure;
+    const std::uint16_t code = write_text_file(record_file, text_name, &failure);
+    if (code != 0)
+        fail_line(record_name + " was not converted to " + text_name + ": " + failure + "; " + text_name +
+                      " is as it was",
+                  code);
+    plat::exit_program(0);
+}
+
+}  // namespace cardconv

@@ -1,0 +1,3 @@
+#include "cardconv/state.h"
+
+int main(int argc, char** argv) { return cardconv::run(argc, argv); }

@@ -1,0 +1,133 @@
+#include <string>
+
+#include "cardconv/choose_source.h"
+#include "cardconv/convert.h"
+#include "cardconv/screens.h"
+#include "cardconv/state.h"
+#include "common/dos/critical_error.h"
+#include "common/records/edition.h"
+#include "common/screen/ink.h"
+#include "common/screen/text.h"
+#include "platform/core/runtime.h"
+
+namespace cardconv {
+
+State state;
+
+namespace ed = records::edition;
+using namespace screen;
+
+namespace {
+
+constexpr plat::ProgramOption convert_option{
+    "--convert", "NAME", true, "without a screen: NAME.DTA (or the default card file) to the text file NAME",
+    true};
+
+// The status of opening a file, closed again (guarded) when it opened.
+std::uint16_t open_status(dos::File& file, bool card_file) {
+    if (card_file)
+        dos::open_file(file, ed::record_size);
+    else
+        dos::open_text(file);
+    const std::uint16_t s = dos::io_result();
+    if (s == 0) {
+        dos::close_file(file);
+        dos::guard();
+    }
+    return s;
+}
+
+// A missing file is created empty, unguarded and unreported. A file that is
+// there but cannot be opened is left alone: creating it would empty it.
+void create_when_missing(dos::File& file, bool card_file) {
+    if (open_status(file, card_file) != 2) return;
+    if (card_file)
+        dos::create_file(file, ed::record_size);
+    else
+        dos::create_text(file);
+    dos::close_file(file);
+    dos::io_result();
+}
+
+}  // namespace
+
+void reserve_images() {
+    auto& s = plat::screen();
+    state.highlight_image.assign(plat::Framebuffer::image_size(0, 0, s.max_x(), 90), 0);
+    state.title_image.assign(plat::Framebuffer::image_size(145, 130, 495, 245), 0);
+    state.help_upper.assign(plat::Framebuffer::image_size(4, 74, 635, 173), 0);
+    state.help_lower.assign(plat::Framebuffer::image_size(4, 174, 635, 344), 0);
+}
+
+namespace {
+
+void release_images() {
+    state.highlight_image = {};
+    state.title_image = {};
+    state.help_upper = {};
+    state.help_lower = {};
+}
+
+}  // namespace
+
+void toggle_page(int& page) {
+    ++page;
+    if (page > 1) page = 0;
+}
+
+bool can_open_record_file(dos::File& file) { return open_status(file, true) == 0; }
+
+bool can_open_text_file(dos::File& file) { return open_status(file, false) == 0; }
+
+int run(int argc, char** argv) {
+    plat::start(argc, argv, {ed::number == 1 ? "cardconv1" : "cardconv2", 640, 350, {&convert_option, 1}});
+    dosui::install_critical_error_handler();
+    plat::set_break_check(false);
+    if (const auto name = plat::program_option(convert_option.name)) convert_without_screen(*name);
+
+    use_renderer(GlyphSet::converter);
+    state = State{};
+    state.record_name = ed::default_record_file;
+    dos::assign(state.record_file, state.record_name);
+    create_when_missing(state.record_file, true);
+    state.text_name = state.record_name.substr(0, state.record_name.find('.'));
+    dos::assign(state.text_file, state.text_name);
+    create_when_missing(state.text_file, false);
+
+    open_graphics();
+    auto& s = plat::screen();
+    s.set_viewport(0, 0, s.max_x(), s.max_y(), true);
+    clear_screen();
+    reserve_images();
+
+    state.active_page = 1;
+    s.set_visual_page(1);
+    toggle_page(state.active_page);
+    s.set_active_page(state.active_page);
+    draw_title_panel();
+    s.get_image(145, 130, 495, 245, state.title_image.data());
+    draw_help_screen();
+    s.get_image(4, 74, 635, 173, state.help_upper.data());
+    s.get_image(4, 174, 635, 344, state.help_lower.data());
+    clear_screen();
+    toggle_page(state.active_page);
+    s.set_active_page(state.active_page);
+    s.set_visual_page(state.active_page);
+    state.menu_item = 1;
+
+    for (;;) {
+        state.choice = converter_menu();
+        if (state.choice == '1') convert_to_text();
+        if (state.choice == '2') choose_source();
+        if (state.choice == ';') show_help();
+        if (state.choice == '3') {
+            if (confirm_leave()) break;
+            state.choice = '1';  // Enter: back to the menu, nothing converted
+        }
+    }
+    release_images();
+    plat::leave_graphics();
+    plat::exit_program(0);
+}
+
+}  // namespace cardconv

@@ -1,0 +1,192 @@
+#include "cardconv/text_layout.h"
+
+#include <algorithm>
+
+#include "common/screen/text.h"
+#include "common/texts/form_captions.h"
+
+namespace cardconv {
+
+namespace ed = records::edition;
+namespace form = texts::form;
+
+namespace {
+
+constexpr int caption_cells = 13;
+constexpr std::size_t line_limit = 160;
+constexpr char marker = 2;
+
+// Where line k's caption comes from: a row caption of the form, the opening
+// of a number sentence, or none.
+struct CaptionSource {
+    enum Kind { row, sentence, blank } kind;
+    int index;
+};
+
+#if CARDBASE_EDITION == 1
+constexpr std::array<CaptionSource, ed::field_count> sources{{
+    {CaptionSource::row, 0},
+    {CaptionSource::row, 1},
+    {CaptionSource::row, 2},
+    {CaptionSource::row, 3},
+    {CaptionSource::row, 4},
+    {CaptionSource::row, 5},
+    {CaptionSource::row, 6},
+    {CaptionSource::row, 4},  // text5 is shown under text2's caption
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+}};
+#else
+constexpr std::array<CaptionSource, ed::field_count> sources{{
+    {CaptionSource::row, 0},
+    {CaptionSource::row, 1},
+    {CaptionSource::row, 2},
+    {CaptionSource::row, 3},
+    {CaptionSource::row, 4},
+    {CaptionSource::row, 5},
+    {CaptionSource::sentence, 0},
+    {CaptionSource::sentence, 1},
+    {CaptionSource::sentence, 2},
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+    {CaptionSource::blank, 0},
+}};
+#endif
+
+// The form pads its captions with blanks to fit their boxes; the text file
+// gets the words alone.
+constexpr std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+constexpr std::string_view caption_text(const CaptionSource& s) {
+    if (s.kind == CaptionSource::row) return trimmed(form::field_captions[s.index]);
+    if (s.kind == CaptionSource::sentence) return form::sentence_opening(form::number_sentences[s.index]);
+    return {};
+}
+
+constexpr bool captions_fit_column() {
+    for (const auto& s : sources)
+        if (screen::counted_cells(caption_text(s)) > caption_cells) return false;
+    return true;
+}
+static_assert(captions_fit_column(), "a caption is wider than the text file's caption column");
+
+constexpr bool sentences_share_closing_word() {
+    for (const auto& s : form::number_sentences)
+        if (form::sentence_closing_word(s) != form::sentence_closing_word(form::number_sentences[0]))
+            return false;
+    return true;
+}
+static_assert(sentences_share_closing_word(), "the number sentences must end in the same word");
+
+struct Captions {
+    std::array<std::string, ed::field_count> column;
+    std::string closing;
+};
+
+Captions make_captions() {
+    Captions c;
+    for (int k = 0; k < ed::field_count; ++k) {
+        const std::string_view text = caption_text(sources[k]);
+        std::string& out = c.column[k];
+        if (sources[k].kind == CaptionSource::blank) {
+            out.assign(caption_cells, ' ');
+            continue;
+        }
+        out.push_back(marker);
+        out.append(text);
+        out.push_back(marker);
+        out.append(caption_cells - screen::counted_cells(text), ' ');
+    }
+    if (!form::number_sentences.empty()) {
+        c.closing = "  ";
+        c.closing += form::sentence_closing_word(form::number_sentences[0]);
+    }
+    return c;
+}
+
+const Captions& captions() {
+    static const Captions c = make_captions();
+    return c;
+}
+
+bool lifted_vowel(unsigned char c) { return c >= 224 && c <= 227; }
+
+}  // namespace
+
+void unpack_record(const records::DataRecord& record, FieldTable& fields) {
+    for (int k = 0; k < ed::field_count; ++k) {
+        fields[k] = records::field_text(record, ed::fields[k]);
+        if (fields[k].size() > line_limit) fields[k].resize(line_limit);
+    }
+}
+
+std::string_view caption(int k) {
+    if (k < 1 || k > ed::field_count) return {};
+    return captions().column[k - 1];
+}
+
+std::string_view closing_word() { return captions().closing; }
+
+bool has_closing_word(int k) {
+    return k >= 1 && k <= ed::field_count && sources[k - 1].kind == CaptionSource::sentence;
+}
+
+namespace {
+
+// Reorders out[from, end) in place: the same exchanges as copying byte by
+// byte and testing after each one.
+void reorder_in_place(std::string& out, std::size_t from) {
+    if (out.find(static_cast<char>(207), from) == std::string::npos) return;
+    for (std::size_t j = from + 1; j < out.size(); ++j) {
+        if (static_cast<unsigned char>(out[j - 1]) == 207 && lifted_vowel(static_cast<unsigned char>(out[j])))
+            std::swap(out[j - 1], out[j]);
+    }
+}
+
+// Line k appended to `out`, without its line end.
+void append_line(int k, std::string_view field, std::string& out) {
+    const std::size_t start = out.size();
+    out.append(caption(k));
+    out.append(field.substr(0, line_limit - std::min(line_limit, out.size() - start)));
+    if (has_closing_word(k)) {
+        out.append(closing_word());
+        if (out.size() - start > line_limit) out.resize(start + line_limit);
+    }
+    reorder_in_place(out, start);
+}
+
+}  // namespace
+
+std::string reorder(std::string_view text) {
+    std::string out(text);
+    reorder_in_place(out, 0);
+    return out;
+}
+
+std::string line_text(int k, std::string_view field) {
+    std::string out;
+    append_line(k, field, out);
+    return out;
+}
+
+void append_block(const records::DataRecord& record, std::string& out) {
+    for (int k = 1; k <= ed::field_count; ++k) {
+        const records::Field& f = ed::fields[k - 1];
+        // The text as far as its length byte says, never past its capacity.
+        const std::size_t length = std::min<std::size_t>(record[f.offset], f.capacity);
+        append_line(k, std::string_view(reinterpret_cast<const char*>(record.data()) + f.offset + 1, length),
+                    out);
+        out += "\r\n";
+    }
+    out += "\r\r\n";
+}
+
+}  // namespace cardconv
