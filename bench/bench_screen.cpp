@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "cardbase/clock.h"
 #include "cardbase/list_records.h"
 #include "cardbase/main_menu.h"
 #include "cardbase/record_form.h"
@@ -80,6 +81,21 @@ void BM_PrintRecordScreen(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_PrintRecordScreen);
+
+// A second of the clock: the units digit wiped out and the next one drawn,
+// as the menu's clock does each second. Target: under 0.05 ms.
+void BM_ClockSecond(benchmark::State& st) {
+    start_screen();
+    screen::set_ink(7);
+    cardbase::ClockFace face = cardbase::draw_clock_face(260, 10, 12, 34, 56);
+    int second = 56;
+    for (auto _ : st) {
+        second = second == 56 ? 57 : 56;
+        cardbase::advance_clock(face, 12, 34, second);
+        benchmark::DoNotOptimize(plat::screen().page(0).data());
+    }
+}
+BENCHMARK(BM_ClockSecond);
 
 // Prints each benchmark's time as a multiple of the baseline's.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -42,10 +42,12 @@ printf '%-44s %8.2f ms %7d KB   32767 cards %7d KB   ratio %s\n' "--convert, mem
     "$st" "$sm" "$m" "$(ratio "$m" "$sm")"
 
 printf 'Esc wait=300 Esc\n' > "$work/leave.keys"
+# The record manager's first key stops its start-up tune and is used up.
+printf 'Space Esc wait=300 Esc\n' > "$work/leave_cardbase.keys"
 mkdir -p "$work/start"
 cp "$build/data/"*.FIG "$work/start/"
 read -r ct cm < <("$measure" 5 "$work/start" /dev/null -- "$conv" --headless --keys="$work/leave.keys")
 read -r rt rm < <("$measure" 5 "$work/start" /dev/null -- "$build/cardbase/cardbase2" --headless \
-    --keys="$work/leave.keys")
+    --keys="$work/leave_cardbase.keys")
 printf '%-44s %8.2f ms %7d KB   baseline %8.2f ms %7d KB   ratio %s\n' "converter start and leave vs record manager" \
     "$ct" "$cm" "$rt" "$rm" "$(ratio "$ct" "$rt")"

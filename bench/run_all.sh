@@ -4,7 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-release"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_measure cardbase2 cardconv2 cardcheck logos >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_measure cardbase2 cardconv2 cardcheck data_files >/dev/null
 
 echo "== drawing and printing in memory"
 "$build/bench/bench_screen" --benchmark_min_time=0.2
@@ -30,29 +30,31 @@ none() { :; }
 
 echo
 echo "== whole process, headless"
-printf 'Esc wait=50 Esc\n' > "$work/leave.keys"
+# Each script begins with a Space, which stops the start-up tune at its first
+# note and is used up there.
+printf 'Space Esc wait=50 Esc\n' > "$work/leave.keys"
 compare "start and leave (Esc, Esc) vs true" "$work/leave.keys" "true" none
 
 # 1000 cards through the adding screen, against the same script adding none.
 {
-    printf 'Right Enter\n'
+    printf 'Space Right Enter\n'
     for i in $(seq 1 1000); do
         printf '"`DL%dABC" Enter "`Operator %d" Enter Enter Enter Enter Enter Enter Enter Enter Enter Enter Enter Ctrl-C\n' "$i" "$i"
     done
     printf '"`0" Enter wait=50 Esc wait=50 Esc\n'
 } > "$work/add.keys"
-printf 'Right Enter "`0" Enter wait=50 Esc wait=50 Esc\n' > "$work/add_none.keys"
+printf 'Space Right Enter "`0" Enter wait=50 Esc wait=50 Esc\n' > "$work/add_none.keys"
 add_none_cmd="$build/cardbase/cardbase2 --headless --keys=$work/add_none.keys"
 compare "adding 1000 cards vs adding none" "$work/add.keys" "$add_none_cmd" none
 
 # Listing 1000 cards, against listing and stopping at the first.
 make_cards() { (cd "$work/run" && "$build/cardbase/cardbase2" --headless --keys="$work/add.keys" >/dev/null 2>&1 || true); }
 {
-    printf 'Right Right Enter\n'
+    printf 'Space Right Right Enter\n'
     for i in $(seq 1 1000); do printf 'Enter '; done
     printf '\nEnter wait=50 Esc wait=50 Esc\n'
 } > "$work/list.keys"
-printf 'Right Right Enter "0" Enter wait=50 Esc wait=50 Esc\n' > "$work/list_one.keys"
+printf 'Space Right Right Enter "0" Enter wait=50 Esc wait=50 Esc\n' > "$work/list_one.keys"
 list_one_cmd="$build/cardbase/cardbase2 --headless --keys=$work/list_one.keys"
 compare "listing 1000 cards vs stopping at the first" "$work/list.keys" "$list_one_cmd" make_cards
 
@@ -73,5 +75,9 @@ echo "== the card files of a folder of 10000 files (target under 10 ms)"
 "$build/bench/bench_file_list" --benchmark_min_time=0.2
 
 echo
-echo "== window waiting in the main menu"
+echo "== window waiting in the main menu, the clock running"
 if [ -x "$here/bench/window_idle.sh" ]; then "$here/bench/window_idle.sh" "$build/cardbase/cardbase2"; fi
+
+echo
+echo "== the start-up tune's timing in a window"
+if [ -x "$here/bench/tune_timing.sh" ]; then "$here/bench/tune_timing.sh" "$build"; fi

@@ -43,8 +43,9 @@ time_of() {  # SCRIPT: median ms and peak KB of the program with it
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a - b }'; }
 
-printf 'Esc wait=50 Esc\n' > "$work/leave.keys"
-printf 'Enter "`QQ9Z" Enter Enter "`0" Enter wait=50 Esc wait=50 Esc\n' > "$work/scan.keys"
+# Each script's first key stops the start-up tune and is used up.
+printf 'Space Esc wait=50 Esc\n' > "$work/leave.keys"
+printf 'Space Enter "`QQ9Z" Enter Enter "`0" Enter wait=50 Esc wait=50 Esc\n' > "$work/scan.keys"
 fresh
 read -r leave_ms leave_kb < <(time_of "$work/leave.keys")
 read -r scan_ms scan_kb < <(time_of "$work/scan.keys")
@@ -56,8 +57,8 @@ printf '%-52s %8s ms   ratio %s (target at most 1)\n' "  baseline grep -c -F ove
     "$(ratio "$scan_only" "$grep_ms")"
 
 # Deleting the first card of the full pair, against Esc at the question.
-printf 'Enter "`DL1ABC" Enter Ctrl-Q Ctrl-C "0" Enter "`0" Enter wait=50 Esc wait=50 Esc\n' > "$work/delete.keys"
-printf 'Enter "`DL1ABC" Enter Ctrl-Q Esc "0" Enter "`0" Enter wait=50 Esc wait=50 Esc\n' > "$work/keep.keys"
+printf 'Space Enter "`DL1ABC" Enter Ctrl-Q Ctrl-C "0" Enter "`0" Enter wait=50 Esc wait=50 Esc\n' > "$work/delete.keys"
+printf 'Space Enter "`DL1ABC" Enter Ctrl-Q Esc "0" Enter "`0" Enter wait=50 Esc wait=50 Esc\n' > "$work/keep.keys"
 fresh
 read -r keep_ms keep_kb < <(time_of "$work/keep.keys")
 fresh

@@ -9,7 +9,8 @@
 #
 # Runs the PROGRAM given, or cardbase2 of BUILD_DIR when it is built, else
 # (or when asked with "probe") the window probe of the tests, polling for
-# keys as a screen with a clock does.
+# keys as a screen with a clock does. cardbase2 is measured in its main
+# menu, after a key stopped the start-up tune, with the clock running.
 # Measure a build without sanitizers for figures that mean something.
 set -u
 
@@ -85,6 +86,12 @@ if ! find_window; then
     echo "no window appeared; the program said:" >&2
     cat "$work/run/stderr" >&2
     exit 1
+fi
+# The record manager greets with its tune: a key stops it, and the menu
+# then waits with its clock running.
+if [ "$program" = "$build/cardbase/cardbase2" ] || [ "${program##*/}" = cardbase2 ]; then
+    sleep 0.5
+    DISPLAY="$display" timeout 10 xdotool key space
 fi
 # Past the start-up, and past the second in which a polling wait still
 # rests only briefly.

@@ -1,8 +1,10 @@
 #include "cardbase/main_menu.h"
 
+#include "cardbase/clock.h"
 #include "cardbase/enter_key.h"
 #include "cardbase/state.h"
 #include "cardbase/texts.h"
+#include "cardbase/tune.h"
 #include "common/dialogs/dialogs.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
@@ -130,12 +132,16 @@ char main_menu() {
     show_menu_hint(state.menu_item);
     set_background(1);
     fb().set_visual_page(0);
-    // The start-up tune comes with its own work; until then the menu is silent.
-    state.tune_pending = false;
+    if (state.tune_pending) {
+        play_tune(state.tune_slowness);
+        state.tune_pending = false;
+    }
     int item = state.menu_item;
     highlight(item);
+    std::string time_text;
     for (;;) {
         set_ink(7);
+        run_clock(time_text, 260, 10);
         read_key_event();
         if (key_scan == keys::scan_f1) choice = ';';
         if (key_scan == keys::scan_f3) choice = '=';

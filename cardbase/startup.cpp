@@ -6,6 +6,7 @@
 #include "cardbase/change_file.h"
 #include "cardbase/delete_record.h"
 #include "cardbase/enter_key.h"
+#include "cardbase/help_viewer.h"
 #include "cardbase/list_records.h"
 #include "cardbase/logo.h"
 #include "cardbase/main_menu.h"
@@ -161,7 +162,8 @@ int run(int argc, char** argv) {
         if (choice == '2') add_records(state.pair);
         if (choice == '3') list_all_records(state.pair);
         if (choice == '4') change_data_file(state.pair);
-        // The two help texts come with their own work.
+        if (choice == ';') help_entry(f1_help);
+        if (choice == '=') help_entry(f3_help);
         if (choice == '5' && confirm_leave()) break;
     }
     closing_screen();

@@ -81,6 +81,26 @@ inline constexpr std::array<FreeText, 6> closing_lines{{
     {"Cards kept safe since 1990", 40},
 }};
 
+// Help viewer: the opening question, the pages and the closing panel. The
+// F1 help explains the program, the F3 help the keyboard layout.
+inline constexpr ScreenText help_f1_intro_title{"Help for the card file", 22};
+inline constexpr ScreenText help_f3_intro_title{"Help on the keyboard for typing", 31};
+inline constexpr FreeText help_intro_enter{"Read the help", 21};
+inline constexpr FreeText help_intro_esc{"Back to the menu", 21};
+inline constexpr FreeText help_f1_title{"QSL CardBase - using the program", 66};
+inline constexpr FreeText help_f3_title{"QSL CardBase - typing and the letter layout", 66};
+inline constexpr FreeText help_page_label{"Page ", 5};
+inline constexpr ScreenText help_f1_keys{
+    "Enter,PgDn-next page  PgUp-previous page  Home-first  End-last  Esc-leave", 73};
+inline constexpr ScreenText help_f3_keys{
+    "Enter,PgDn-next page   PgUp-previous   Home-first   End-last   Esc-leave", 72};
+inline constexpr FreeText help_f1_missing{"The help file HELP480.VGA", 34};
+inline constexpr FreeText help_f3_missing{"The help file ED_HELP.DAT", 34};
+inline constexpr FreeText help_missing_reason{"is missing or cannot be opened.", 34};
+inline constexpr FreeText help_missing_enter{"Back to the menu", 21};
+inline constexpr FreeText help_end{"End of the help", 29};
+inline constexpr FreeText help_end_enter{"Back to the menu", 19};
+
 // Record form. Captions are labels without colons, padded with blanks to
 // their row's cell count so that none touches its box.
 inline constexpr FreeText record_label{"Card ", 5};

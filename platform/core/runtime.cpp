@@ -39,6 +39,9 @@ constexpr std::int64_t us_per_ms = 1000;
 constexpr std::int64_t us_per_s = 1000000;
 // A headless run whose script is used up and that only polls ends after this.
 constexpr std::int64_t idle_polling_limit_us = 60 * us_per_s;
+// A window pause that begins less than this after the last one was due to
+// end continues its schedule.
+constexpr std::int64_t pause_chain_us = 10 * us_per_ms;
 
 volatile std::sig_atomic_t signalled = 0;
 extern "C" void on_signal(int) { signalled = 1; }
@@ -107,6 +110,8 @@ struct Runtime final : EventSink {
     // time the next poll may return.
     std::int64_t polls_since_us = -1;
     std::int64_t next_poll_us = 0;
+    // Window pauses: when the last one was due to end.
+    std::int64_t pause_due_us = -1;
 
     int printer_fd = -1;
     bool printer_is_device = false;
@@ -339,6 +344,7 @@ struct Runtime final : EventSink {
 
     void delay(int ms) {
         polls_since_us = -1;
+        const std::int64_t called = now_us();
         service();
         if (ms <= 0) return;
         std::int64_t end = now_us() + ms * us_per_ms;
@@ -353,6 +359,16 @@ struct Runtime final : EventSink {
             }
             return;
         }
+        // A pause runs from its call, the picture shown on the way included.
+        // Pauses that follow one another closely, as the notes of a tune do,
+        // keep to one schedule: one that begins just after the last was due
+        // to end is counted from that moment, so that what each sleep
+        // overshoots does not add up over the tune.
+        std::int64_t begun = called;
+        if (pause_due_us >= 0 && called >= pause_due_us && called - pause_due_us < pause_chain_us)
+            begun = pause_due_us;
+        end = begun + ms * us_per_ms;
+        pause_due_us = end;
         for (std::int64_t now = now_us(); now < end; now = now_us()) {
             backend->idle(std::min<std::int64_t>(end - now, 5 * us_per_ms));
             service();

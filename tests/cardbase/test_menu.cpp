@@ -18,6 +18,7 @@ TEST(CommandLine, TheNumberSetsTheTuneSlownessUpToSeven) {
         {{"cardbase"}, 1},       {{"cardbase", "abc"}, 1},   {{"cardbase", "3"}, 4},
         {{"cardbase", "9"}, 7},  {{"cardbase", "  2"}, 3},   {{"cardbase", "2x"}, 1},
         {{"cardbase", "-4"}, 1}, {{"cardbase", "70000"}, 1}, {{"cardbase", "6", "9"}, 7},
+        {{"cardbase", "0"}, 1},  {{"cardbase", "6"}, 7},
     };
     for (const auto& c : cases) {
         std::vector<std::string> copy = c.args;

@@ -147,7 +147,7 @@ TEST_F(Scenario, QuirkAnEscWithAKeyBehindItIsIgnoredAtTheLeaveQuestion) {
     EXPECT_NE(menu.at(169, 200), light_grey) << "the leave panel is gone";
 }
 
-TEST_F(Scenario, ItemsStillToComeAndTheHelpKeysReturnToTheMenu) {
+TEST_F(Scenario, Item4LeftWith0ComesBackToTheMenuOnItsItem) {
     const Result r = run(2, "menu_items_return");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_TRUE(pressed(screenshot("menu.png"), button_left[4]));

@@ -26,6 +26,7 @@ void Scenario::SetUp() {
     fs::create_directories(dir_);
     work_ = dir_;
     copy_logos();
+    copy_help_files();
 }
 
 void Scenario::TearDown() {
@@ -62,6 +63,11 @@ void Scenario::copy_logos() {
         fs::copy_file(fs::path(CARDBASE_DATA_DIR) / f, work_ / f, fs::copy_options::overwrite_existing);
 }
 
+void Scenario::copy_help_files() {
+    for (const char* f : {"HELP480.VGA", "ED_HELP.DAT"})
+        fs::copy_file(fs::path(CARDBASE_DATA_DIR) / f, work_ / f, fs::copy_options::overwrite_existing);
+}
+
 namespace {
 
 std::string slurp(const fs::path& p) {
@@ -78,7 +84,7 @@ Result Scenario::run(int edition, const std::string& script, const std::vector<s
 }
 
 Result Scenario::run_keys(int edition, const std::string& keys, const std::vector<std::string>& extra) {
-    return run_script(edition == 1 ? CARDBASE1_EXE : CARDBASE2_EXE, keys, extra);
+    return run_script(edition == 1 ? CARDBASE1_EXE : CARDBASE2_EXE, tune_key_ ? "Space\n" + keys : keys, extra);
 }
 
 Result Scenario::run_converter(int edition, const std::string& script,

@@ -25,6 +25,9 @@ protected:
     void TearDown() override;
 
     // Runs cardbase<edition> with the script tests/e2e/scripts/<script>.keys.
+    // Unless tune_key_ is cleared, a Space comes first: it stops the start-up
+    // tune at its first note and is used up there, so a script begins at the
+    // main menu.
     Result run(int edition, const std::string& script, const std::vector<std::string>& extra = {});
     // The same with the script given as text.
     Result run_keys(int edition, const std::string& keys, const std::vector<std::string>& extra = {});
@@ -45,6 +48,8 @@ protected:
     std::string text(const std::string& name) const;
     void write(const std::string& name, const std::vector<std::uint8_t>& data) const;
     void copy_logos();
+    // HELP480.VGA and ED_HELP.DAT, as the run command puts them beside the cards.
+    void copy_help_files();
     // Moves the program's folder onto a small file system of its own (with
     // the logos unless told not to); false where nothing can be mounted.
     bool mount_small(const std::string& size, bool with_logos = true);
@@ -53,6 +58,7 @@ protected:
 
     std::filesystem::path dir_;
     std::filesystem::path work_;
+    bool tune_key_ = true;
     bool mounted_ = false;
 
 private:

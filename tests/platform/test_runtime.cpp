@@ -579,7 +579,7 @@ public:
     bool virtual_time() const override { return false; }
     std::int64_t now_us() override { return now; }
     void idle(std::int64_t us) override {
-        if (us > 0) now += us;
+        if (us > 0) now += us + oversleep;
         ++idles;
     }
     void present(const Framebuffer&) override { ++presents; }
@@ -595,6 +595,7 @@ public:
     void quiet() override {}
 
     std::int64_t now = 0;
+    std::int64_t oversleep = 0;  // what each sleep takes beyond what was asked
     std::int64_t close_at = -1;
     std::vector<std::pair<std::int64_t, KeyEvent>> typed;
     int idles = 0, presents = 0, pumps = 0;
@@ -692,6 +693,28 @@ TEST_F(WindowRuntime, DelayHandlesEventsAndTakesItsTime) {
     EXPECT_EQ(window.now, 200 * 1000);
     EXPECT_GE(window.pumps, 10);
     EXPECT_TRUE(key_waiting());
+}
+
+TEST_F(WindowRuntime, PausesInARowKeepToTheirScheduleWhateverTheSleepsOvershoot) {
+    FakeWindow& window = start_window("");
+    window.oversleep = 400;
+    // The notes of a tune: a tone's time, a key poll, the next.
+    for (int note = 0; note < 40; ++note) {
+        delay_ms(291);
+        delay_ms(42);
+        key_waiting();
+    }
+    EXPECT_LT(window.now, 40 * 333 * 1000 + 2000) << "the overshoots did not add up";
+    EXPECT_GE(window.now, 40 * 333 * 1000);
+}
+
+TEST_F(WindowRuntime, APauseAfterOtherWorkRunsFromItsCall) {
+    FakeWindow& window = start_window("");
+    delay_ms(100);
+    window.now += 50 * 1000;  // the program draws for 50 ms
+    const std::int64_t called = window.now;
+    delay_ms(100);
+    EXPECT_GE(window.now, called + 100 * 1000);
 }
 
 // Through the real start.

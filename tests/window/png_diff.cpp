@@ -4,7 +4,8 @@
 // each pixel a square block (a window's picture against a screenshot).
 // With --stretched it may be the first stretched to any size by nearest
 // neighbour; renderers round the sampling point differently, so a pixel
-// may come from a neighbour of the nearest source pixel.
+// may come from a neighbour of the nearest source pixel. --except leaves a
+// rectangle of the first picture out, such as a clock that runs on.
 #include <png.h>
 
 #include <cstdio>
@@ -69,15 +70,32 @@ bool stretched_match(const Picture& a, const Picture& b, png_uint_32 x, png_uint
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* mode = argc == 4 ? argv[1] : "";
-    const bool scaled = std::strcmp(mode, "--scaled") == 0;
-    const bool stretched = std::strcmp(mode, "--stretched") == 0;
-    if (argc != 3 && !scaled && !stretched) {
-        std::fprintf(stderr, "usage: png_diff [--scaled|--stretched] EXPECTED ACTUAL\n");
+    bool scaled = false, stretched = false;
+    // A rectangle of the first picture left out of the comparison: the clock.
+    long ex1 = -1, ey1 = -1, ex2 = -2, ey2 = -2;
+    std::vector<const char*> files;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--scaled") == 0) {
+            scaled = true;
+        } else if (std::strcmp(argv[i], "--stretched") == 0) {
+            stretched = true;
+        } else if (std::strncmp(argv[i], "--except=", 9) == 0) {
+            if (std::sscanf(argv[i] + 9, "%ld,%ld,%ld,%ld", &ex1, &ey1, &ex2, &ey2) != 4) {
+                std::fprintf(stderr, "png_diff: --except takes X1,Y1,X2,Y2\n");
+                return 2;
+            }
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.size() != 2 || (scaled && stretched)) {
+        std::fprintf(stderr,
+                     "usage: png_diff [--scaled|--stretched] [--except=X1,Y1,X2,Y2] EXPECTED ACTUAL\n");
         return 2;
     }
+    auto excepted = [&](long x, long y) { return x >= ex1 && x <= ex2 && y >= ey1 && y <= ey2; };
     Picture a, b;
-    if (!load(argv[argc - 2], a) || !load(argv[argc - 1], b)) return 2;
+    if (!load(files[0], a) || !load(files[1], b)) return 2;
     if (a.width == 0 || a.height == 0 || b.width == 0 || b.height == 0) {
         std::printf("empty picture\n");
         return 1;
@@ -85,11 +103,10 @@ int main(int argc, char** argv) {
     if (stretched) {
         for (png_uint_32 y = 0; y < b.height; ++y) {
             for (png_uint_32 x = 0; x < b.width; ++x) {
-                if (!stretched_match(a, b, x, y)) {
-                    const auto ax = static_cast<png_uint_32>((x + 0.5) * a.width / b.width);
-                    const auto ay = static_cast<png_uint_32>((y + 0.5) * a.height / b.height);
+                const auto ax = static_cast<png_uint_32>((x + 0.5) * a.width / b.width);
+                const auto ay = static_cast<png_uint_32>((y + 0.5) * a.height / b.height);
+                if (!excepted(ax, ay) && !stretched_match(a, b, x, y))
                     return report(x, y, pixel(a, ax, ay), pixel(b, x, y));
-                }
             }
         }
         return 0;
@@ -102,6 +119,7 @@ int main(int argc, char** argv) {
     }
     for (png_uint_32 y = 0; y < b.height; ++y) {
         for (png_uint_32 x = 0; x < b.width; ++x) {
+            if (excepted(x / factor, y / factor)) continue;
             const png_byte* p = pixel(a, x / factor, y / factor);
             const png_byte* q = pixel(b, x, y);
             if (std::memcmp(p, q, 3) != 0) return report(x, y, p, q);

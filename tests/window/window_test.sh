@@ -311,8 +311,9 @@ copy_data() {
 
 cardbase_tests() {
     local clock=--clock=2026-03-14T09:30:00
-    # Two steps right in the menu, Esc to leave, an Esc alone to confirm;
-    # then the closing screen and its pause.
+    # The first Right stops the start-up tune and is used up, in the window
+    # as headless; one step right in the menu, Esc to leave, an Esc alone to
+    # confirm; then the closing screen and its pause.
     copy_data "$work/menu.headless"
     run_headless menu 'Right Right Esc wait=50 Esc' "$program" "$clock"
     if [ "$rc" != 0 ]; then
@@ -340,8 +341,9 @@ cardbase_tests() {
     else
         fail "menu: the window does not show the menu"
     fi
-    if "$png_diff" "$work/menu.headless/shot.png" "$work/menu/shot.png"; then
-        pass "menu: window and headless runs end on the same picture"
+    # The clock in the title bar runs in real time in the window.
+    if "$png_diff" --except=260,10,387,26 "$work/menu.headless/shot.png" "$work/menu/shot.png"; then
+        pass "menu: window and headless runs end on the same picture, but for the clock"
     else
         fail "menu: the window's last picture differs from the headless run's"
     fi

@@ -15,4 +15,7 @@ int figmaker_command(const std::vector<std::string>& args, std::ostream& out, st
 // printout STREAM OUTPREFIX: one PNG per printed page, OUTPREFIX-1.png and on.
 int printout_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// helpmaker SOURCE.txt OUT --left X, or helpmaker --check FILE --left X.
+int helpmaker_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 }  // namespace tools
