@@ -17,36 +17,33 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
     return CAIRO_STATUS_SUCCESS;
 }
 
-// Cairo keeps a 1-bit image in native 32-bit words.
-constexpr std::uint32_t pixel_bit(int x) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return std::uint32_t{1} << (x % 32);
-#else
-    return std::uint32_t{0x80000000u} >> (x % 32);
-#endif
-}
-
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
-using Pattern = std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)>;
 
-// The sheet as a mask: 1 where a dot is.
-Surface sheet_mask(const printout::Sheet& sheet) {
-    Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A1, printout::page_width, printout::page_length),
-                 cairo_surface_destroy);
-    cairo_surface_flush(mask.get());
-    unsigned char* data = cairo_image_surface_get_data(mask.get());
-    const int stride = cairo_image_surface_get_stride(mask.get());
-    if (!data) throw std::runtime_error("no memory for a printed sheet");
-    for (int y = 0; y < printout::page_length; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        std::memset(row, 0, static_cast<std::size_t>(stride));
-        const std::uint8_t* dots = &sheet.dots[static_cast<std::size_t>(y) * printout::page_width];
-        for (int x = 0; x < printout::page_width; ++x)
-            if (dots[x]) row[x / 32] |= pixel_bit(x);
+bool same_row(const std::uint8_t* a, const std::uint8_t* b) {
+    return std::memcmp(a, b, printout::page_width) == 0;
+}
+
+// The dots as filled rectangles, one for each run of dots in a row, as tall
+// as the rows below it that are the same. Shapes, not a picture: nothing
+// in a print server's filters resamples them or treats them as transparent.
+void add_dots(cairo_t* cr, const printout::Sheet& sheet) {
+    const auto row = [&](int y) { return &sheet.dots[static_cast<std::size_t>(y) * printout::page_width]; };
+    for (int y = 0; y < printout::page_length;) {
+        int height = 1;
+        while (y + height < printout::page_length && same_row(row(y), row(y + height))) ++height;
+        const std::uint8_t* dots = row(y);
+        for (int x = 0; x < printout::page_width;) {
+            if (!dots[x]) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < printout::page_width && dots[x]) ++x;
+            cairo_rectangle(cr, from, y, x - from, height);
+        }
+        y += height;
     }
-    cairo_surface_mark_dirty(mask.get());
-    return mask;
 }
 
 }  // namespace
@@ -63,11 +60,8 @@ std::string pdf_pages(const printout::Printout& printout, const Paper& paper, co
         for (int page = 0; page < printout.page_count; ++page) {
             const auto it = printout.inked.find(page);
             if (it != printout.inked.end()) {
-                const Surface mask = sheet_mask(it->second);
-                // Dots stay square: no smoothing between them.
-                Pattern pattern(cairo_pattern_create_for_surface(mask.get()), cairo_pattern_destroy);
-                cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
-                cairo_mask(cr.get(), pattern.get());
+                add_dots(cr.get(), it->second);
+                cairo_fill(cr.get());
             }
             cairo_show_page(cr.get());
         }
