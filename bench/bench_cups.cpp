@@ -29,7 +29,8 @@ namespace {
 std::string card_page() {
     static std::string page;
     if (!page.empty()) return page;
-    const auto file = std::filesystem::temp_directory_path() / ("cardbase-bench-page-" + std::to_string(getpid()));
+    const auto file =
+        std::filesystem::temp_directory_path() / ("cardbase-bench-page-" + std::to_string(getpid()));
     plat::TestSetup setup;
     setup.printer_path = file.string();
     plat::start_for_test({"bench", 640, 480}, setup);
@@ -55,10 +56,12 @@ std::span<const std::uint8_t> bytes(const std::string& s) {
 
 void BM_PageOnPrinterFile_baseline(benchmark::State& st) {
     const std::string page = card_page();
-    const auto file = std::filesystem::temp_directory_path() / ("cardbase-bench-file-" + std::to_string(getpid()));
+    const auto file =
+        std::filesystem::temp_directory_path() / ("cardbase-bench-file-" + std::to_string(getpid()));
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     for (auto _ : st) {
-        if (::write(fd, page.data(), page.size()) != static_cast<ssize_t>(page.size())) st.SkipWithError("write");
+        if (::write(fd, page.data(), page.size()) != static_cast<ssize_t>(page.size()))
+            st.SkipWithError("write");
         if (::ftruncate(fd, 0) != 0) st.SkipWithError("ftruncate");
     }
     ::close(fd);

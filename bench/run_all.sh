@@ -4,7 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-release"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_cups bench_measure cardbase2 cardconv2 logos >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_cups bench_file_list bench_measure cardbase2 cardconv2 logos >/dev/null
 
 echo "== drawing and printing in memory"
 "$build/bench/bench_screen" --benchmark_min_time=0.2
