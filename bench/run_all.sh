@@ -61,5 +61,13 @@ echo "== the converter"
 "$here/bench/converter.sh" "$build"
 
 echo
+echo "== search and deletion on a full pair"
+"$here/bench/search_delete.sh" "$build"
+
+echo
+echo "== the card files of a folder of 10000 files (target under 10 ms)"
+"$build/bench/bench_file_list" --benchmark_min_time=0.2
+
+echo
 echo "== window waiting in the main menu"
 if [ -x "$here/bench/window_idle.sh" ]; then "$here/bench/window_idle.sh" "$build/cardbase/cardbase2"; fi

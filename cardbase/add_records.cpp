@@ -40,7 +40,8 @@ bool size_of(dos::File& file, std::int32_t& units) {
     return step_ok([&] { units = dos::file_size(file); });
 }
 
-// Cuts a file back to `units` and checks that it took.
+// Cuts a file back to `units` and checks that it took. Always cut: a write
+// that failed may have left part of a unit, which the size in units hides.
 bool cut_back(dos::File& file, std::int32_t units) {
     std::int32_t now = -1;
     return step_ok([&] { dos::truncate_units(file, units); }) && size_of(file, now) && now == units;

@@ -3,10 +3,13 @@
 #include <string>
 
 #include "cardbase/add_records.h"
+#include "cardbase/change_file.h"
+#include "cardbase/delete_record.h"
 #include "cardbase/enter_key.h"
 #include "cardbase/list_records.h"
 #include "cardbase/logo.h"
 #include "cardbase/main_menu.h"
+#include "cardbase/search.h"
 #include "cardbase/state.h"
 #include "cardbase/texts.h"
 #include "common/dos/critical_error.h"
@@ -120,6 +123,8 @@ int run(int argc, char** argv) {
     plat::set_break_check(false);
     state.display_page = 1;
     records::bind_pair(state.pair, ed::default_record_file, ed::default_index_file);
+    // A deletion that was stopped half-way is finished or undone first.
+    finish_pending_deletion();
     prepare_pair(state.pair);
 
     open_graphics();
@@ -152,9 +157,11 @@ int run(int argc, char** argv) {
 
     for (;;) {
         const char choice = main_menu();
+        if (choice == '1') search_by_call_sign(state.pair);
         if (choice == '2') add_records(state.pair);
         if (choice == '3') list_all_records(state.pair);
-        // Search, changing the file and the two help texts come with their own work.
+        if (choice == '4') change_data_file(state.pair);
+        // The two help texts come with their own work.
         if (choice == '5' && confirm_leave()) break;
     }
     closing_screen();

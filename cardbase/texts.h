@@ -117,4 +117,52 @@ inline constexpr FreeText print_title{"QSL CardBase - contact card", 76};
 #endif
 inline constexpr FreeText print_footer{"Printed from the station's card file - please keep with the log", 76};
 
+// Search and the card browser. The caption also heads the card screen, where
+// the correction prompt blanks 17 cells of it.
+inline constexpr FreeText search_caption{"Search cards", 17};
+inline constexpr ScreenText search_key_caption{"Op/CallSign", 11};
+#if CARDBASE_EDITION == 1
+inline constexpr ScreenText search_instruction{"Finds the QSO date, call sign or op name", 40};
+inline constexpr FreeText search_back{"Type 0 alone to go back to the menu", 40};
+#else
+inline constexpr ScreenText search_instruction{"Finds call sign, name, band, country", 36};
+inline constexpr FreeText search_back{"A lone 0 takes you back to the menu", 40};
+#endif
+inline constexpr ScreenText browse_keys{
+    "Enter-next card   0-stop   1-correct   Ctrl-Q-delete   Ctrl-P-print the card", 76};
+inline constexpr ScreenText browse_corrected{"Ctrl-C - go on searching,  Enter - once more", 44};
+inline constexpr FreeText search_end{"End of the search", 30};
+inline constexpr FreeText search_end_enter{"Search again", 18};
+inline constexpr FreeText unreadable_pair{"The card file cannot be read (DOS error ", 60};
+inline constexpr FreeText press_enter_tail{"). Press Enter.", 16};
+
+// Deleting a card.
+inline constexpr ScreenText delete_question{"Really delete this card?", 24};
+inline constexpr ScreenText ctrl_key{"Ctrl ", 5};
+inline constexpr ScreenText c_key{"  C  ", 5};
+inline constexpr FreeText delete_ctrl_c{"Delete it", 19};
+inline constexpr FreeText delete_esc{"Keep the card", 22};
+inline constexpr ScreenText deleting_line1{"Deleting the card, wait", 23};
+inline constexpr ScreenText deleting_line2{"One moment", 10};
+inline constexpr FreeText not_deleted{
+    "Card not deleted: the disk failed, both files are as they were. Press Enter.", 76};
+inline constexpr FreeText work_files_in_way{
+    "Card not deleted: TEMP.NME or TEMP.DTA is in the way. Press Enter.", 76};
+inline constexpr FreeText deletion_pending{
+    "The deletion is finished at the next start of the program. Press Enter.", 76};
+
+// Changing the card file.
+inline constexpr FreeText change_caption{"Change card file", 17};
+inline constexpr FreeText change_instruction1{
+    "Type the card file name, up to 8 letters or digits: filename(xxxxxxxx.dta)", 77};
+inline constexpr FreeText change_instruction2{
+    "A new name starts an empty card file.   0 - back to the main menu", 77};
+inline constexpr FreeText file_name_caption{"File name", 11};
+inline constexpr ScreenText file_list_heading{"Card files in this folder now", 29};
+inline constexpr FreeText temp_refused{
+    "TEMP is kept for a deletion's work files: choose another name. Press Enter.", 76};
+inline constexpr FreeText index_without_cards{
+    "The index is here without its card file: choose another name. Press Enter.", 76};
+inline constexpr FreeText pair_not_made{"That card file cannot be opened or made (DOS error ", 60};
+
 }  // namespace texts::cardbase

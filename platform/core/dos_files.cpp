@@ -330,12 +330,38 @@ std::int32_t clamp32(long long value) {
         std::clamp<long long>(value, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
+void drop_ahead(File& file) {
+    file.ahead.clear();
+    file.ahead_at = 0;
+    file.reading_on = false;
+}
+
+std::size_t ahead_left(const File& file) { return file.ahead.size() - file.ahead_at; }
+
+// Hands back what was read ahead, so that the descriptor's offset is the
+// program's position again before anything else uses it.
+bool give_back_ahead(File& file) {
+    const std::size_t left = ahead_left(file);
+    drop_ahead(file);
+    if (left == 0) return true;
+    if (sys_lseek(file.fd, -static_cast<off_t>(left), SEEK_CUR) < 0) {
+        fail_errno(errno, Call::inspect);
+        return false;
+    }
+    return true;
+}
+
+// Bytes read ahead once a file is read unit after unit: few calls for a
+// whole scan, a bounded buffer whatever the file's size.
+constexpr std::size_t read_ahead_bytes = 64 * 1024;
+
 void forget_open_state(File& file) {
     file.fd = -1;
     file.written = false;
     file.write_protected = false;
     file.read_buffer.clear();
     file.eof_seen = false;
+    drop_ahead(file);
 }
 
 void close_now(File& file) {
@@ -487,18 +513,33 @@ void read_unit(File& file, void* buffer) {
         fail(103);
         return;
     }
+    if (ahead_left(file) >= file.unit) {
+        std::memcpy(buffer, file.ahead.data() + file.ahead_at, file.unit);
+        file.ahead_at += file.unit;
+        return;
+    }
+    const bool in_sequence = file.reading_on;
+    if (!give_back_ahead(file)) return;
     // A short read must leave the caller's buffer as it was.
-    static std::vector<char> scratch;
-    scratch.resize(file.unit);
-    long long got = read_some(file, scratch.data(), file.unit);
-    if (got < 0) return;
+    std::size_t want = file.unit;
+    if (in_sequence && file.unit <= read_ahead_bytes) want = read_ahead_bytes / file.unit * file.unit;
+    file.ahead.resize(want);
+    long long got = read_some(file, file.ahead.data(), want);
+    if (got < 0) {
+        drop_ahead(file);
+        return;
+    }
     if (got < static_cast<long long>(file.unit)) {
+        drop_ahead(file);
         // Back to the start of the unit, so a failed read changes nothing.
         if (got > 0) sys_lseek(file.fd, -static_cast<off_t>(got), SEEK_CUR);
         fail(100);
         return;
     }
-    std::memcpy(buffer, scratch.data(), file.unit);
+    file.ahead.resize(static_cast<std::size_t>(got));
+    std::memcpy(buffer, file.ahead.data(), file.unit);
+    file.ahead_at = file.unit;
+    file.reading_on = true;
 }
 
 void read_block(File& file, void* buffer, std::size_t units) {
@@ -507,6 +548,7 @@ void read_block(File& file, void* buffer, std::size_t units) {
         fail(103);
         return;
     }
+    if (!give_back_ahead(file)) return;
     const std::size_t count = units * file.unit;
     static std::vector<char> scratch;
     scratch.resize(count);
@@ -527,13 +569,22 @@ void truncate_units(File& file, std::int32_t units) {
         return;
     }
     const off_t length = static_cast<off_t>(units) * static_cast<off_t>(file.unit);
+    drop_ahead(file);
     if (file.write_protected) {
         fail_errno(EROFS, Call::write);
         return;
     }
     if (sys_ftruncate(file.fd, length) < 0) {
-        fail_errno(errno, Call::write);
-        return;
+        // A device holds nothing to cut (/dev/null, a printer): as DOS, done.
+        struct stat st {};
+        const int error = errno;
+        const bool device =
+            error == EINVAL && !injected && sys_fstat(file.fd, &st) == 0 && !S_ISREG(st.st_mode);
+        errno = error;
+        if (!device) {
+            fail_errno(errno, Call::write);
+            return;
+        }
     }
     file.written = true;
     if (sys_lseek(file.fd, length, SEEK_SET) < 0) fail_errno(errno, Call::inspect);
@@ -545,7 +596,17 @@ void write_unit(File& file, const void* buffer) {
         fail(103);
         return;
     }
+    if (!give_back_ahead(file)) return;
     write_all(file, buffer, file.unit);
+}
+
+void write_block(File& file, const void* buffer, std::size_t units) {
+    if (file.fd < 0) {
+        fail(103);
+        return;
+    }
+    if (!give_back_ahead(file)) return;
+    write_all(file, buffer, units * file.unit);
 }
 
 void seek_unit(File& file, std::int32_t unit_number) {
@@ -556,6 +617,7 @@ void seek_unit(File& file, std::int32_t unit_number) {
     }
     file.read_buffer.clear();
     file.eof_seen = false;
+    drop_ahead(file);
     off_t offset = static_cast<off_t>(unit_number) * static_cast<off_t>(file.unit);
     if (sys_lseek(file.fd, offset, SEEK_SET) < 0) fail_errno(errno, Call::inspect);
 }
@@ -572,7 +634,7 @@ std::int32_t file_position(File& file) {
         return 0;
     }
     // What a text file has read ahead is not yet read by the program.
-    offset -= static_cast<off_t>(file.read_buffer.size());
+    offset -= static_cast<off_t>(file.read_buffer.size() + ahead_left(file));
     return clamp32(offset / static_cast<off_t>(file.unit));
 }
 
@@ -595,6 +657,8 @@ bool at_end(File& file) {
         fail(103);
         return true;
     }
+    // A whole unit read ahead lies before the end.
+    if (ahead_left(file) >= file.unit) return false;
     // A failure counts as the end, so that a reading loop stops.
     std::uint16_t before = status;
     status = 0;
@@ -668,6 +732,30 @@ void rename_file(File& file, std::string_view new_name) {
     file.name = target;
 }
 
+void create_new_file(File& file, std::uint32_t unit) {
+    now_doing(file, "create");
+    if (file.fd >= 0) close_now(file);
+    if (bad_name(file.name)) {
+        fail(3);
+        return;
+    }
+    std::vector<std::string> twins;
+    if (int error = case_variants(file.name, twins); error != 0) {
+        fail_errno(error, Call::inspect);
+        return;
+    }
+    if (!twins.empty()) {
+        fail(5);
+        return;
+    }
+    const int fd = sys_open(file.name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+        fail_errno(errno, Call::modify);
+        return;
+    }
+    bind_open(file, fd, unit, false, false, true);
+}
+
 void replace_file(File& file, std::string_view target_name) {
     now_doing(file, "put in place");
     if (file.fd >= 0) {
@@ -711,6 +799,38 @@ void replace_file(File& file, std::string_view target_name) {
         fail_errno(errno, Call::inspect);
         ::close(dir);  // the seam refused the call; the descriptor is still ours
     }
+}
+
+void sync_directory() {
+    const int fd = sys_open(".", O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        fail_errno(errno, Call::inspect);
+        return;
+    }
+    // EINVAL: a file system that keeps no folder to flush.
+    if (sys_fsync(fd) != 0 && (injected || errno != EINVAL)) fail_errno(errno, Call::modify);
+    if (sys_close(fd) != 0) {
+        const int error = errno;
+        if (injected) ::close(fd);  // the refused call left it open
+        if (injected || error != EINTR) fail_errno(error, Call::inspect);
+    }
+}
+
+bool file_exists(std::string_view name) {
+    const std::string wanted(name);
+    if (bad_name(wanted)) return false;
+    struct stat st;
+    if (sys_fstatat(AT_FDCWD, wanted.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno != ENOENT || injected) {
+        fail_errno(errno, Call::inspect);
+        return true;
+    }
+    std::vector<std::string> twins;
+    if (int error = case_variants(wanted, twins); error != 0) {
+        fail_errno(error, Call::inspect);
+        return true;
+    }
+    return !twins.empty();
 }
 
 void create_text(File& file) {

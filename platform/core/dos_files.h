@@ -22,6 +22,11 @@ struct File {
     bool write_protected = false;  // opened for reading only: its disk is read-only
     std::string read_buffer;    // text files: bytes read ahead of the lines given out
     bool eof_seen = false;
+    // Files of units read in sequence: whole bytes read ahead of the
+    // program's position, given out unit by unit.
+    std::vector<char> ahead;
+    std::size_t ahead_at = 0;
+    bool reading_on = false;    // the last call was a read of one unit
 };
 
 // Binds a name; the file stays closed.
@@ -34,6 +39,8 @@ void close_file(File& file);
 // A short read stores 100 and leaves the buffer as it was.
 void read_unit(File& file, void* buffer);
 void write_unit(File& file, const void* buffer);
+// `units` whole units in one call.
+void write_block(File& file, const void* buffer, std::size_t units);
 // `units` whole units in one call; a short read stores 100 and leaves the
 // buffer and the position as they were.
 void read_block(File& file, void* buffer, std::size_t units);
@@ -51,6 +58,15 @@ void rename_file(File& file, std::string_view new_name);
 // folder: after a crash the folder holds the old file or the new one whole.
 // The file variable then refers to the target's name.
 void replace_file(File& file, std::string_view target);
+// Creates a file that must not exist yet under any case of its name (code 5
+// when it does), open for reading and writing.
+void create_new_file(File& file, std::uint32_t unit);
+// Flushes the current folder to the disk, so that the renames and removals
+// before it survive a power cut.
+void sync_directory();
+// True when a file or folder of that name (any case) is there; a failing
+// look stores its code and answers true, so that nothing is taken over.
+bool file_exists(std::string_view name);
 
 // Text files.
 void create_text(File& file);                      // new or emptied, for writing

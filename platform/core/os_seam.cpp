@@ -1,5 +1,6 @@
 #include "platform/core/os_seam.h"
 
+#include <csignal>
 #include <vector>
 
 namespace seam {
@@ -13,12 +14,14 @@ struct Rule {
 };
 
 int calls = 0;
+int stop_call = 0;  // 0: none
 std::vector<Rule> rules;
 
 }  // namespace
 
 int before_call() {
     ++calls;
+    if (stop_call != 0 && calls == stop_call) std::raise(SIGKILL);
     // A single armed failure inside a fail_from range reports its own errno.
     for (const Rule& rule : rules) {
         if (!rule.onward && rule.first == calls) return rule.error;
@@ -33,8 +36,11 @@ void fail_call(int nth, int error) { rules.push_back({calls + nth, false, error}
 
 void fail_from(int nth, int error) { rules.push_back({calls + nth, true, error}); }
 
+void stop_at(int nth) { stop_call = calls + nth; }
+
 void reset() {
     rules.clear();
+    stop_call = 0;
     calls = 0;
 }
 

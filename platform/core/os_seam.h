@@ -12,6 +12,9 @@ int before_call();
 void fail_call(int nth, int error);
 // Every call from the nth on fails with `error`.
 void fail_from(int nth, int error);
+// The process is killed (SIGKILL) just before the nth call from now runs,
+// as a power cut or a crash would stop it.
+void stop_at(int nth);
 void reset();
 int calls_made();
 

@@ -3,6 +3,7 @@
 // and after every run the pair must hold the old cards and entries byte for
 // byte plus whole new cards with their entries, and nothing else.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -141,7 +142,8 @@ protected:
         dos::io_result();
         plat::stop_for_test();
         // A sparse giant is looked at by its size only.
-        const bool giant = fs::file_size(dir_ / ed::default_record_file) > (64u << 20);
+        const fs::path cards = dir_ / ed::default_record_file;
+        const bool giant = !fs::is_regular_file(cards) || fs::file_size(cards) > (64u << 20);
         out.left = {giant ? Bytes{} : slurp(dir_ / ed::default_record_file),
                     slurp(dir_ / ed::default_index_file)};
         return out;
@@ -229,6 +231,25 @@ TEST_F(AddingFaults, AnIndexShorterThanItsCardFileIsCompletedOrLeftAsItWas) {
 
 TEST_F(AddingFaults, EveryFailedCallOfACorrectionAfterAddingKeepsThePair) {
     sweep(fixture(0), one_card_corrected(), "correcting after adding");
+}
+
+// A card file that is no file: nothing reaches the index, nothing hangs.
+TEST_F(AddingFaults, ACardFileThatIsAFifoOrTheFullDeviceChangesNothing) {
+    for (const char* kind : {"fifo", "/dev/full"}) {
+        SCOPED_TRACE(kind);
+        const Pair start = fixture(0);
+        const Outcome out = run(start, two_cards + " Enter Enter", [this, kind] {
+            const fs::path cards = dir_ / ed::default_record_file;
+            fs::remove(cards);
+            if (std::string(kind) == "fifo")
+                ASSERT_EQ(::mkfifo(cards.c_str(), 0600), 0);
+            else
+                fs::create_symlink(kind, cards);
+        });
+        EXPECT_EQ(out.left.index, start.index);
+        EXPECT_EQ(out.exit_code, -1) << "the notice took its Enter and the item returned";
+        fs::remove(dir_ / ed::default_record_file);
+    }
 }
 
 // Ten million cards, far past what record numbers can count, in a sparse

@@ -3,6 +3,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -16,29 +17,6 @@ constexpr std::size_t R2 = 676, E2 = 159, R1 = 1284, E1 = 173;
 
 class Cards : public Scenario {
 protected:
-    void TearDown() override {
-        if (mounted_) {
-            std::filesystem::current_path("/");
-            umount2(work_.c_str(), MNT_DETACH);
-            std::filesystem::remove(work_);
-        }
-        Scenario::TearDown();
-    }
-    // Moves the program's folder onto a small file system of its own.
-    bool mount_small(const std::string& size) {
-        work_ = dir_ / "disk";
-        std::filesystem::create_directories(work_);
-        if (mount("tmpfs", work_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
-            work_ = dir_;
-            return false;
-        }
-        mounted_ = true;
-        copy_logos();
-        return true;
-    }
-    bool remount_read_only() {
-        return mount("tmpfs", work_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
     void make_pair(int edition, const std::vector<std::string>& calls) {
         const std::size_t r = edition == 1 ? R1 : R2, e = edition == 1 ? E1 : E2;
         std::vector<std::uint8_t> records(calls.size() * r, 0), entries(calls.size() * e, 0);
@@ -54,7 +32,6 @@ protected:
         write(edition == 1 ? "GENERAL1.DTA" : "GENERAL2.DTA", records);
         write(edition == 1 ? "GENERAL1.IDX" : "GENERAL2.IDX", entries);
     }
-    bool mounted_ = false;
 };
 
 // Offsets of edition 2's fields.
@@ -290,6 +267,17 @@ TEST_F(Cards, AFullPairTakesNoFurtherCard) {
     EXPECT_EQ(std::filesystem::file_size(path("GENERAL2.DTA")), 32767 * R2);
     EXPECT_EQ(std::filesystem::file_size(path("GENERAL2.IDX")), 32767 * E2);
     EXPECT_EQ(screenshot("full.png").at(100, 450), 0xAAAAAAu) << "the notice on the bottom line";
+}
+
+TEST_F(Cards, APrinterFileOnAFullDiskHoldsNoHalfPageAndTheNextCtrlPSaysOffLine) {
+    if (!mount_small("64k")) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    make_pair(2, {"AA1AA", "BB2BB"});
+    const Result r = run(2, "list_print_on_full_disk", {"--printer=" + path("LPT1.PRN").string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(bytes("LPT1.PRN").size(), 0u) << "the page did not fit and is not half there";
+    EXPECT_NE(r.err.find("LPT1.PRN does not take the page"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(screenshot("offline.png").at(100, 450), 0xAAAAAAu) << "the notice on the bottom line";
 }
 
 TEST_F(Cards, ACardThatDoesNotFitOnTheDiskLeavesBothFilesAsTheyWere) {

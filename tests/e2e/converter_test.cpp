@@ -28,24 +28,6 @@ void PrintTo(const Edition& e, std::ostream* os) { *os << "edition " << e.number
 
 class Converter : public Scenario, public ::testing::WithParamInterface<Edition> {
 protected:
-    void TearDown() override {
-        if (mounted_) {
-            std::filesystem::current_path("/");
-            umount2(work_.c_str(), MNT_DETACH);
-            std::filesystem::remove(work_);
-        }
-        Scenario::TearDown();
-    }
-    bool mount_small(const std::string& size) {
-        work_ = dir_ / "disk";
-        std::filesystem::create_directories(work_);
-        if (mount("tmpfs", work_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
-            work_ = dir_;
-            return false;
-        }
-        mounted_ = true;
-        return true;
-    }
     // n cards with a call sign in key1, every other field filled `fill` long,
     // and the letter set's 207 before 224 in the last field.
     std::vector<std::uint8_t> cards(int n, std::size_t fill = 3) const {
@@ -69,7 +51,6 @@ protected:
         return out;
     }
     static std::vector<std::uint8_t> as_bytes(const std::string& s) { return {s.begin(), s.end()}; }
-    bool mounted_ = false;
 };
 
 TEST_P(Converter, FirstStartCreatesBothDefaultsEmptyAndLaterStartsLeaveThem) {
@@ -253,7 +234,8 @@ TEST_P(Converter, ConvertOptionRefusesBadNamesAndReportsDosCodes) {
 
 TEST_P(Converter, AFullDiskEndsWithCode101AndKeepsTheOldText) {
     const auto& e = GetParam();
-    if (!mount_small("384k")) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    if (!mount_small("384k", false))
+        GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
     const auto card_bytes = cards(e.number == 1 ? 150 : 300, 100);
     write(e.record_file, card_bytes);
     write(e.text_file, as_bytes("old text"));

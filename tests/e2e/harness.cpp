@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,11 +29,32 @@ void Scenario::SetUp() {
 }
 
 void Scenario::TearDown() {
+    if (mounted_) {
+        fs::current_path("/");
+        umount2(work_.c_str(), MNT_DETACH);
+        fs::remove(work_);
+    }
     // CARDBASE_E2E_KEEP=1 keeps every scenario's folder for a look at its screens.
     if (!HasFailure() && !std::getenv("CARDBASE_E2E_KEEP"))
         fs::remove_all(dir_);
     else
         std::fprintf(stderr, "scenario folder kept: %s\n", dir_.c_str());
+}
+
+bool Scenario::mount_small(const std::string& size, bool with_logos) {
+    work_ = dir_ / "disk";
+    fs::create_directories(work_);
+    if (mount("tmpfs", work_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+        work_ = dir_;
+        return false;
+    }
+    mounted_ = true;
+    if (with_logos) copy_logos();
+    return true;
+}
+
+bool Scenario::remount_read_only() {
+    return mount("tmpfs", work_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 void Scenario::copy_logos() {

@@ -43,10 +43,15 @@ protected:
     std::string text(const std::string& name) const;
     void write(const std::string& name, const std::vector<std::uint8_t>& data) const;
     void copy_logos();
+    // Moves the program's folder onto a small file system of its own (with
+    // the logos unless told not to); false where nothing can be mounted.
+    bool mount_small(const std::string& size, bool with_logos = true);
+    bool remount_read_only();
     tools::RgbImage screenshot(const std::string& name = "shot.png") const;
 
     std::filesystem::path dir_;
     std::filesystem::path work_;
+    bool mounted_ = false;
 
 private:
     Result run_script(const std::string& program, const std::string& keys,

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -732,6 +734,118 @@ TEST_F(DosFiles, SeamRefusedCallIsNotPerformed) {
     dos::create_file(file, 1);
     EXPECT_EQ(dos::io_result(), 162);
     EXPECT_EQ(contents("KEEP.DTA"), "k");
+}
+
+// --- reading ahead, whole copies and their replacement ----------------------
+
+TEST_F(DosFiles, ReadingInSequenceKeepsPositionEndAndWritesInPlace) {
+    std::string bytes;
+    for (int k = 0; k < 1000; ++k) bytes += std::string(1, static_cast<char>('A' + k % 26)) + "bcdefgh";
+    put("SCAN.IDX", bytes + "xy");  // 1000 units of 8 and a remainder
+    dos::File file;
+    dos::assign(file, "SCAN.IDX");
+    dos::open_file(file, 8);
+    char unit[8];
+    seam::reset();
+    int read = 0;
+    while (!dos::at_end(file)) {
+        dos::read_unit(file, unit);
+        ASSERT_EQ(unit[0], static_cast<char>('A' + read % 26)) << "unit " << read;
+        ++read;
+        if (read == 500) {
+            EXPECT_EQ(dos::file_position(file), 500);
+        }
+    }
+    EXPECT_EQ(read, 1000);
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_LT(seam::calls_made(), 100) << "a scan reads in blocks, not unit by unit";
+
+    // A write after reads lands at the program's position, not the read-ahead's.
+    dos::seek_unit(file, 10);
+    dos::read_unit(file, unit);
+    dos::read_unit(file, unit);
+    dos::write_unit(file, "12345678");
+    dos::read_unit(file, unit);
+    EXPECT_EQ(unit[0], static_cast<char>('A' + 13));
+    dos::close_file(file);
+    EXPECT_EQ(contents("SCAN.IDX").substr(12 * 8, 8), "12345678");
+    EXPECT_EQ(contents("SCAN.IDX").size(), bytes.size() + 2);
+}
+
+TEST_F(DosFiles, BlocksAreWrittenWhole) {
+    dos::File file;
+    dos::assign(file, "COPY.DTA");
+    dos::create_file(file, 3);
+    dos::write_block(file, "abcdefghi", 3);
+    EXPECT_EQ(dos::file_position(file), 3);
+    dos::close_file(file);
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_EQ(contents("COPY.DTA"), "abcdefghi");
+}
+
+TEST_F(DosFiles, ANewFileIsNeverMadeOverAnExistingOne) {
+    put("temp.nme", "card");
+    dos::File file;
+    dos::assign(file, "TEMP.NME");
+    dos::create_new_file(file, 1);
+    EXPECT_EQ(dos::io_result(), 5);
+    EXPECT_EQ(contents("temp.nme"), "card");
+    EXPECT_TRUE(dos::file_exists("TEMP.NME"));
+    EXPECT_FALSE(dos::file_exists("TEMP.DTA"));
+    dos::assign(file, "TEMP.DTA");
+    dos::create_new_file(file, 1);
+    dos::write_unit(file, "n");
+    dos::close_file(file);
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_EQ(contents("TEMP.DTA"), "n");
+}
+
+TEST_F(DosFiles, ReplacingTakesTheOldNameInOneStepWhateverItsCase) {
+    put("general2.dta", "old");
+    put("TEMP.NME", "new");
+    dos::File file;
+    dos::assign(file, "TEMP.NME");
+    dos::replace_file(file, "GENERAL2.DTA");
+    dos::sync_directory();
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_EQ(names_here(), (std::set<std::string>{"general2.dta"}));
+    EXPECT_EQ(contents("general2.dta"), "new");
+    EXPECT_EQ(file.name, "general2.dta");
+
+    // Without an old file it is a rename; a missing source changes nothing.
+    dos::replace_file(file, "LOG.DTA");
+    EXPECT_EQ(contents("LOG.DTA"), "new");
+    dos::assign(file, "NONE.NME");
+    dos::replace_file(file, "LOG.DTA");
+    EXPECT_EQ(dos::io_result(), 2);
+    EXPECT_EQ(contents("LOG.DTA"), "new");
+}
+
+TEST_F(DosFiles, AFailingFolderFlushIsReported) {
+    seam::fail_call(2, EIO);  // the flush after the open
+    dos::sync_directory();
+    EXPECT_EQ(dos::io_result(), 162);
+    ASSERT_EQ(critical_calls.size(), 1u);
+    seam::fail_call(1, EIO);
+    EXPECT_TRUE(dos::file_exists("ANY.DTA")) << "a look that fails takes nothing over";
+    EXPECT_EQ(dos::io_result(), 162);
+}
+
+TEST_F(DosFiles, SeamStopsTheProcessAtTheArmedCall) {
+    const pid_t child = fork();
+    if (child == 0) {
+        seam::stop_at(2);
+        dos::File file;
+        dos::assign(file, "HALF.DTA");
+        dos::create_file(file, 1);   // call 1
+        dos::write_unit(file, "x");  // call 2: never runs
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(contents("HALF.DTA"), "");
 }
 
 }  // namespace

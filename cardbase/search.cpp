@@ -1,0 +1,183 @@
+#include "cardbase/search.h"
+
+#include "cardbase/delete_record.h"
+#include "cardbase/enter_key.h"
+#include "cardbase/list_records.h"
+#include "cardbase/main_menu.h"
+#include "cardbase/record_form.h"
+#include "cardbase/state.h"
+#include "cardbase/texts.h"
+#include "common/dialogs/dialogs.h"
+#include "common/dos/critical_error.h"
+#include "common/screen/ink.h"
+#include "common/screen/keys.h"
+#include "common/screen/line_editor.h"
+#include "common/screen/text.h"
+#include "platform/core/runtime.h"
+
+namespace cardbase {
+
+namespace t = texts::cardbase;
+namespace ed = records::edition;
+using namespace screen;
+
+namespace {
+
+void bottom_notice(std::string_view text) {
+    set_ink(7);
+    dialogs::bottom_line_box(counted_cells(text), text);
+    beep();
+    read_until({keys::enter});
+}
+
+// The number of cards, or -1 with a notice when the card file cannot be opened.
+int card_count(records::RecordFiles& pair) {
+    dos::open_file(pair.record_file, ed::record_size);
+    const std::uint16_t failed = dos::io_result();
+    if (failed != 0) {
+        std::string line(t::unreadable_pair.text);
+        line += std::to_string(failed);
+        line += t::press_enter_tail.text;
+        bottom_notice(line);
+        return -1;
+    }
+    const int count = dos::file_size(pair.record_file);
+    dos::close_file(pair.record_file);
+    return count;
+}
+
+void search_prompt(std::string& key) {
+    blank_area(105, 260, 629, 426);
+    blank_area(528, 392, 630, 445);
+    panel(140, 108, 500, 275, 2, 10, 0, 1);
+    set_ink(7);
+    dialogs::message_box(1, 152, 116, 488, 146, "");
+    ink_black();
+    draw_text(160, 126, t::search_caption);
+    set_ink(7);
+    label_box(t::search_key_caption.cells, 155, 150, 250, 176, t::search_key_caption);
+    outline(152, 148, 253, 178);
+    set_ink(7);
+    dialogs::message_box(t::search_instruction.cells, 152, 216, 488, 266, t::search_instruction);
+    ink_black();
+    draw_text(centre_x(t::search_back), 246, t::search_back);
+    set_ink(14);
+    do {
+        key.clear();
+        edit_line(0, 260, 159, 450, key);
+    } while (key.empty());
+}
+
+void card_screen(const records::RecordFiles& pair, const records::DataRecord& record, int k) {
+    auto& s = plat::screen();
+    s.set_active_page(state.display_page);
+    clear_screen();
+    set_ink(7);
+    double_frame(0, 0, 639, 479);
+    record_header(t::search_caption, pair.record_name, k);
+    show_record(record);
+    set_ink(7);
+    dialogs::bottom_line_box(t::browse_keys.cells, t::browse_keys);
+    s.set_visual_page(state.display_page);
+}
+
+void end_notice() {
+    panel(190, 185, 450, 290, 8, 7, 0, 5);
+    set_ink(14);
+    draw_text(centre_x(t::search_end), 210, t::search_end);
+    enter_key_notice(250, 236, 5, 15, t::search_end_enter);
+}
+
+// Corrects card k in place until the operator goes on with Ctrl-C.
+void correct_in_place(records::RecordFiles& pair, records::DataRecord& record, records::IndexEntry& entry) {
+    for (;;) {
+        const int m = dos::file_position(pair.record_file);
+        dos::close_file(pair.record_file);
+        set_ink(7);
+        dialogs::show_correction_prompt();
+        correct_record(record, m, pair.record_file, entry, pair.index_file);
+        set_ink(7);
+        dialogs::bottom_line_box(t::browse_corrected.cells, t::browse_corrected);
+        if (read_until({keys::ctrl_c, keys::enter}) == keys::ctrl_c) return;
+    }
+}
+
+}  // namespace
+
+bool key_matches(const records::IndexEntry& entry, std::string_view key) {
+    if (key.empty()) return false;
+    for (int i = 0; i < ed::key_count; ++i) {
+        if (records::field_text(entry, ed::fields[i]).find(key) != std::string::npos) return true;
+    }
+    return false;
+}
+
+void browse_matches(records::RecordFiles& pair, std::string key) {
+    if (key.size() > search_key_limit) key.resize(search_key_limit);
+    const std::uint16_t earlier = dos::io_result();
+    std::uint16_t failed = 0;
+    dos::open_file(pair.index_file, ed::entry_size);
+    dos::open_file(pair.record_file, ed::record_size);
+    failed = dos::io_result();
+    std::uint8_t last = 0;
+    records::IndexEntry entry{};
+    records::DataRecord record{};
+    while (failed == 0 && !dos::at_end(pair.index_file) && last != '0') {
+        dos::read_unit(pair.index_file, entry.data());
+        // An entry that cannot be read ends the scan: it would be read again
+        // and again.
+        if ((failed = dos::io_result()) != 0) break;
+        if (!key_matches(entry, key)) continue;
+        const int k = dos::file_position(pair.index_file) - 1;
+        dos::seek_unit(pair.record_file, k);
+        dos::read_unit(pair.record_file, record.data());
+        // An entry without its card (an index longer than its card file) is
+        // passed by: no card of another number is shown for it.
+        if (const std::uint16_t s = dos::io_result(); s != 0) {
+            if (s == 100) continue;
+            failed = s;
+            break;
+        }
+        card_screen(pair, record, k);
+        last = read_until({keys::enter, keys::ctrl_p, '0', '1', keys::ctrl_q});
+        if (last == keys::ctrl_q) {
+            records::close_pair(pair);
+            if (!delete_record(pair, k)) last = '0';
+            dos::io_result();  // told on the bottom line already
+        } else if (last == '1') {
+            correct_in_place(pair, record, entry);
+        } else if (last == keys::ctrl_p) {
+            if (dialogs::wait_printer_ready(1)) print_record_screen();
+        }
+    }
+    records::close_pair(pair);
+    // Failures stay in the I/O status for the next probe, as every
+    // unguarded one does.
+    dos::io_result();
+    if (failed != 0 || earlier != 0) dos::set_io_status(failed != 0 ? failed : earlier);
+    end_notice();
+}
+
+void search_by_call_sign(records::RecordFiles& pair) {
+    if (!dosui::write_probe()) return;
+    finish_pending_deletion();
+    const int count = card_count(pair);
+    if (count < 0) return;
+    if (count == 0) {
+        no_records_notice();
+        return;
+    }
+    auto& s = plat::screen();
+    s.set_active_page(state.display_page);
+    s.set_visual_page(state.display_page);
+    blank_area(530, 420, 627, 445);
+    for (;;) {
+        std::string key;
+        search_prompt(key);
+        dialogs::upcase_ascii_letters(key);
+        if (key == "0") return;
+        browse_matches(pair, key);
+    }
+}
+
+}  // namespace cardbase
