@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs a validator on a file and passes only when it finds no fault.
+#   validate.sh NAME PATH-OF-NAME ARGS...
+set -euo pipefail
+name=$1
+tool=$2
+shift 2
+if [ ! -x "$tool" ]; then
+    echo "$name is not installed (scripts/packages.sh lists the package that has it)" >&2
+    exit 1
+fi
+exec "$tool" "$@"
