@@ -1,6 +1,6 @@
 # The Debian packages the build, the programs and the tests need.
 # Sourced by run.sh, test.sh and .ci/run.
-CARDBASE_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest xvfb xdotool xauth"
+CARDBASE_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest xvfb xdotool xauth desktop-file-utils appstream man-db"
 
 # Prints the packages of the list that are not installed.
 cardbase_missing_packages() {
