@@ -64,7 +64,7 @@ cardconv2 --convert || fail "cardconv2 --convert ended with $?"
 grep -q DL1ABC "$folder/GENERAL2" || fail "the text file does not hold the card"
 
 step "the menu entries, the icon and the manual pages are there"
-desktop-file-validate /usr/share/applications/org.example.cardbase*.desktop || fail "a menu entry is not valid"
+desktop-file-validate --no-hints /usr/share/applications/org.example.cardbase*.desktop || fail "a menu entry is not valid"
 [ -f /usr/share/icons/hicolor/48x48/apps/org.example.cardbase.png ] || fail "the icon is missing"
 pages="cardbase2 cardbase1 cardconv2 cardconv1 printout figmaker"
 [ ! -x /usr/bin/cardcheck ] || pages="$pages cardcheck"

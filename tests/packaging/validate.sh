@@ -9,4 +9,11 @@ if [ ! -x "$tool" ]; then
     echo "$name is not installed (scripts/packages.sh lists the package that has it)" >&2
     exit 1
 fi
+if [ "$name" = desktop-file-validate ]; then
+    # It ends with 0 on warnings; a warning is a fault here, a hint is not.
+    said=$("$tool" --no-hints "$@" 2>&1) || { echo "$said"; exit 1; }
+    [ -z "$said" ] || { echo "$said"; exit 1; }
+    echo "valid: $*"
+    exit 0
+fi
 exec "$tool" "$@"
