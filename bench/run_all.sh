@@ -4,10 +4,14 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-release"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_measure cardbase2 cardconv2 cardcheck data_files >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_cups bench_file_list bench_measure cardbase2 cardconv2 cardcheck data_files >/dev/null
 
 echo "== drawing and printing in memory"
 "$build/bench/bench_screen" --benchmark_min_time=0.2
+
+echo
+echo "== printing a card on a CUPS queue (a cupsd of its own)"
+"$build/bench/bench_cups" --benchmark_min_time=0.2
 
 measure="$build/bench/bench_measure"
 work="$(mktemp -d)"

@@ -1,5 +1,6 @@
 #include "cardbase/record_form.h"
 
+#include "cardbase/correction_journal.h"
 #include "cardbase/enter_key.h"
 #include "cardbase/state.h"
 #include "cardbase/texts.h"
@@ -150,6 +151,14 @@ void correct_record(records::DataRecord& record, int n, dos::File& record_file, 
     dos::guard();
     dos::seek_unit(record_file, n - 1);
     dos::guard();
+    records::DataRecord before{};
+    dos::read_unit(record_file, before.data());
+    dos::guard();
+    // The card and its entry are two writes: the journal lets the next start
+    // finish them if the program ends between the two.
+    note_correction(record_file, index_file, n - 1, before, record, entry);
+    dos::seek_unit(record_file, n - 1);
+    dos::guard();
     dos::seek_unit(index_file, n - 1);
     dos::guard();
     dos::write_unit(record_file, record.data());
@@ -160,6 +169,7 @@ void correct_record(records::DataRecord& record, int n, dos::File& record_file, 
     dos::guard();
     dos::close_file(index_file);
     dos::guard();
+    drop_correction_journal();
     dos::open_file(record_file, ed::record_size);
     dos::guard();
     dos::open_file(index_file, ed::entry_size);

@@ -4,6 +4,7 @@
 
 #include "cardbase/add_records.h"
 #include "cardbase/change_file.h"
+#include "cardbase/correction_journal.h"
 #include "cardbase/delete_record.h"
 #include "cardbase/enter_key.h"
 #include "cardbase/help_viewer.h"
@@ -62,10 +63,31 @@ void rebuild_index(records::RecordFiles& pair) {
     dos::guard();
 }
 
+// A program stopped between a card and its entry leaves the index one
+// short: the entries are copies of the cards' key fields, so they are made
+// again. What fails here is left for the menu items to meet.
+void complete_short_index(records::RecordFiles& pair) {
+    const std::uint16_t before = dos::io_result();
+    dos::open_file(pair.record_file, ed::record_size);
+    dos::open_file(pair.index_file, ed::entry_size);
+    const std::int32_t cards = dos::file_size(pair.record_file);
+    const std::int32_t entries = dos::file_size(pair.index_file);
+    if (dos::io_result() == 0 && entries < cards && cards <= records::max_cards &&
+        !records::complete_index(pair, cards, entries))
+        dos::truncate_units(pair.index_file, entries);
+    if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
+    if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
+    dos::io_result();
+    dos::set_io_status(before);
+}
+
 // Neither file: a new empty pair. One of them, or files that cannot be
 // opened: never empty an existing file.
 void prepare_pair(records::RecordFiles& pair) {
-    if (records::test_open_pair(pair.record_file, pair.index_file)) return;
+    if (records::test_open_pair(pair.record_file, pair.index_file)) {
+        complete_short_index(pair);
+        return;
+    }
     const std::uint16_t record_status = probe_open(pair.record_file, ed::record_size);
     const std::uint16_t index_status = probe_open(pair.index_file, ed::entry_size);
     if (record_status == 2 && index_status == 2) {
@@ -126,6 +148,7 @@ int run(int argc, char** argv) {
     records::bind_pair(state.pair, ed::default_record_file, ed::default_index_file);
     // A deletion that was stopped half-way is finished or undone first.
     finish_pending_deletion();
+    finish_pending_correction();
     prepare_pair(state.pair);
 
     open_graphics();

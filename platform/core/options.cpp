@@ -122,6 +122,10 @@ bool parse_options(int& argc, char** argv, Options& options, std::string& error,
             ok = text(options.screenshot_file);
         } else if (name == "--printer") {
             ok = text(options.printer_path);
+            if (ok && options.printer_path == "cups:") {
+                error = "bad value for --printer: 'cups:' names no queue (cups for the default one)";
+                ok = false;
+            }
         } else if (name == "--trace") {
             ok = text(options.trace_file);
         } else if (name == "--adapter") {
@@ -190,6 +194,8 @@ std::string options_help(const std::string& program, std::span<const ProgramOpti
            "  --screenshot=FILE       write the screen to FILE (PNG) when the program ends\n"
            "  --printer=PATH          the printer: a file (appended to) or a device such as /dev/usb/lp0\n"
            "                          (default: LPT1.PRN in the current directory)\n"
+           "  --printer=cups          print each page on the desktop's default CUPS printer\n"
+           "  --printer=cups:QUEUE    print each page on the CUPS printer QUEUE\n"
            "  --adapter=vga|hercules  the graphics adapter to report (default: vga)\n"
            "  --clock=YYYY-MM-DDTHH:MM:SS\n"
            "                          date and time at start (default: the local time)\n"

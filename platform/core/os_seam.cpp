@@ -1,6 +1,9 @@
 #include "platform/core/os_seam.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace seam {
@@ -45,5 +48,41 @@ void reset() {
 }
 
 int calls_made() { return calls; }
+
+#ifdef CARDBASE_FAULT_HOOK
+// Test builds only: a whole program is told from outside which of its file
+// calls to fail or where to stop, so that sweeps can run the real programs
+// on real files. CARDBASE_FAULT is "fail:N:ERRNO", "from:N:ERRNO" or
+// "stop:N"; CARDBASE_FAULT_COUNT names a file that gets the number of calls
+// made when the program ends.
+namespace {
+
+const char* count_file = nullptr;
+
+void write_count() {
+    if (std::FILE* out = std::fopen(count_file, "w")) {
+        std::fprintf(out, "%d\n", calls);
+        std::fclose(out);
+    }
+}
+
+struct FaultHook {
+    FaultHook() {
+        if (const char* spec = std::getenv("CARDBASE_FAULT")) {
+            int n = 0, error = 0;
+            if (std::sscanf(spec, "fail:%d:%d", &n, &error) == 2)
+                fail_call(n, error);
+            else if (std::sscanf(spec, "from:%d:%d", &n, &error) == 2)
+                fail_from(n, error);
+            else if (std::sscanf(spec, "stop:%d", &n) == 1)
+                stop_at(n);
+        }
+        count_file = std::getenv("CARDBASE_FAULT_COUNT");
+        if (count_file) std::atexit(write_count);
+    }
+} fault_hook;
+
+}  // namespace
+#endif
 
 }  // namespace seam

@@ -21,6 +21,7 @@
 #include "platform/core/key_script.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/options.h"
+#include "platform/core/printer_device.h"
 #include "platform/core/screenshot.h"
 
 namespace plat {
@@ -121,6 +122,8 @@ struct Runtime final : EventSink {
     std::string printer_pending;
     bool printer_failed = false;
     bool printer_failure_told = false;
+    // A print server's queue in place of the file or port.
+    std::unique_ptr<PrinterDevice> spooler;
 
     std::FILE* trace = nullptr;
     int tone_hz = 0;
@@ -129,6 +132,7 @@ struct Runtime final : EventSink {
 
     ~Runtime() override {
         flush_printer();
+        if (spooler) spooler->finish();
         if (printer_fd >= 0) ::close(printer_fd);
         if (trace) std::fclose(trace);
     }
@@ -376,6 +380,10 @@ struct Runtime final : EventSink {
     }
 
     std::uint8_t printer_status() {
+        if (spooler) {
+            const std::uint8_t status = spooler->status();
+            return printer_override ? *printer_override : status;
+        }
         const bool flushed = flush_printer() || file_printer_recovered();
         if (printer_override) return *printer_override;
         if (printer_fd < 0) return status_offline;
@@ -392,6 +400,11 @@ struct Runtime final : EventSink {
     std::uint8_t print_byte(std::uint8_t byte) {
         // A printer said to be off line or out of paper takes nothing.
         if (printer_override && (*printer_override & 0x28)) return *printer_override | status_time_out;
+        if (spooler) {
+            const char c = static_cast<char>(byte);
+            spooler->take(std::string_view(&c, 1));
+            return printer_override ? *printer_override : status_ready;
+        }
         if (printer_fd < 0 || printer_failed) return status_offline | status_time_out;
         printer_pending.push_back(static_cast<char>(byte));
         // A file takes a page whole when the program next waits; a device
@@ -447,17 +460,25 @@ struct Runtime final : EventSink {
         return true;
     }
 
-    void open_printer(const std::string& path) {
-        if (path.empty()) return;
+    // False, with the reason, only for a print server's queue that does not
+    // exist: a path that cannot be opened reads off line.
+    bool open_printer(const std::string& path, std::string& error) {
+        if (path.empty()) return true;
+        std::string queue;
+        if (is_cups_printer(path, &queue)) {
+            spooler = make_cups_printer(queue, info.name ? info.name : "program", &error);
+            return spooler != nullptr;
+        }
         // Not blocking in open: the lp driver refuses an open while the
         // printer is off line unless asked not to wait.
         int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd < 0) return;  // reported as off line
+        if (fd < 0) return true;  // reported as off line
         struct stat st {};
         if (::fstat(fd, &st) == 0) printer_is_device = S_ISCHR(st.st_mode);
         int flags = ::fcntl(fd, F_GETFL);
         if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         printer_fd = fd;
+        return true;
     }
 
     void set_clock(const std::optional<CivilTime>& clock) {
@@ -478,6 +499,7 @@ struct Runtime final : EventSink {
 
     void finish(int code) {
         flush_printer();
+        if (spooler) spooler->finish();
         if (!options.screenshot_file.empty() && fb) shot(options.screenshot_file);
         set_tone(0);
         trace_line("exit", code, true);
@@ -559,7 +581,7 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
     }
     rt->load_script(script);
     rt->set_clock(options.clock);
-    rt->open_printer(options.printer_path);
+    if (!rt->open_printer(options.printer_path, error)) refuse_start(name + ": " + error);
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
@@ -600,7 +622,8 @@ void start_for_test(const ProgramInfo& info, const TestSetup& setup, std::unique
     rt->options.headless = rt->backend->virtual_time();
     rt->load_script(*script);
     rt->set_clock(rt->options.clock);
-    rt->open_printer(setup.printer_path);
+    std::string printer_error;
+    if (!rt->open_printer(setup.printer_path, printer_error)) refuse_start(printer_error);
     signalled = 0;
 }
 
@@ -713,6 +736,10 @@ std::uint8_t printer_service(int function, int port, std::uint8_t byte) {
 
 void printer_print(std::string_view bytes) {
     Runtime& r = runtime();
+    if (r.spooler && !(r.printer_override && (*r.printer_override & 0x28))) {
+        r.spooler->take(bytes);
+        return;
+    }
     for (const char c : bytes) r.print_byte(static_cast<std::uint8_t>(c));
 }
 

@@ -84,7 +84,8 @@ Result Scenario::run(int edition, const std::string& script, const std::vector<s
 }
 
 Result Scenario::run_keys(int edition, const std::string& keys, const std::vector<std::string>& extra) {
-    return run_script(edition == 1 ? CARDBASE1_EXE : CARDBASE2_EXE, tune_key_ ? "Space\n" + keys : keys, extra);
+    return run_script(edition == 1 ? CARDBASE1_EXE : CARDBASE2_EXE, tune_key_ ? "Space\n" + keys : keys,
+                      extra);
 }
 
 Result Scenario::run_converter(int edition, const std::string& script,
@@ -140,6 +141,7 @@ Result Scenario::launch(const std::vector<std::string>& given) {
         const int out = open((out_dir + "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open((out_dir + "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (chdir(work_.c_str()) != 0) _exit(120);
+        for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
         dup2(out, 1);
         dup2(err, 2);
         std::vector<char*> argv;

@@ -60,6 +60,8 @@ protected:
     std::filesystem::path work_;
     bool tune_key_ = true;
     bool mounted_ = false;
+    // Set in the program's environment (a fault sweep arms the file calls).
+    std::vector<std::pair<std::string, std::string>> env_;
 
 private:
     Result run_script(const std::string& program, const std::string& keys,

@@ -92,6 +92,27 @@ TEST_F(ToolRun, FigmakerDrawsAnExistingFileInsideTheLogoPanel) {
     EXPECT_EQ(at(205, 240), 0x0000AAu);  // the blue face
 }
 
+TEST_F(ToolRun, FigmakerDrawsASquareIconWithRoundSeeThroughCorners) {
+    write("pic.txt", source);
+    ASSERT_EQ(figmaker({path("pic.txt"), path("PIC.FIG"), "--png", path("icon.png"), "--icon", "38"}), 0)
+        << err;
+    // The tile is the 3 x 2 picture with 8 pixels all round, 19 wide: two icon pixels each.
+    const tools::RgbaImage png = tools::read_rgba_png(path("icon.png"));
+    ASSERT_EQ(png.width, 38);
+    ASSERT_EQ(png.height, 38);
+    EXPECT_EQ(png.at(0, 0) >> 24, 0u);  // outside the round corner
+    EXPECT_EQ(png.at(37, 37) >> 24, 0u);
+    EXPECT_EQ(png.at(19, 0) >> 24, 255u);  // the cyan rim, part of the first row
+    EXPECT_GT(png.at(19, 0) >> 8 & 0xFF, 0x40u);
+    EXPECT_EQ(png.at(19, 4), 0xFF0000AAu);   // the blue face
+    EXPECT_EQ(png.at(16, 16), 0xFFFFFF55u);  // the picture, centred
+    EXPECT_EQ(png.at(18, 18), 0xFFFF5555u);
+    EXPECT_EQ(png.at(20, 16), 0xFF0000AAu);         // colour 0 shows as blue
+    const std::uint32_t edge = png.at(1, 1) >> 24;  // the corner's curve is smoothed
+    EXPECT_GT(edge, 0u);
+    EXPECT_LT(edge, 255u);
+}
+
 TEST_F(ToolRun, FigmakerRefusesABadSourceNamingFileAndLineAndWritesNothing) {
     write("bad.txt", "colour . 1\npicture\n...\n.x.\nend\n");
     EXPECT_EQ(figmaker({path("bad.txt"), path("BAD.FIG")}), 1);
@@ -113,6 +134,9 @@ TEST_F(ToolRun, FigmakerCommandLineMistakesGiveTheUsage) {
     EXPECT_EQ(figmaker({"a.txt"}), 2);  // one file needs --png
     EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--scale", "0"}), 2);
     EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--panel", "3"}), 2);
+    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--png", "a.png", "--icon", "8"}), 2);
+    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--icon", "48"}), 2);  // an icon needs --png
+    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--png", "a.png", "--icon", "48", "--scale", "2"}), 2);
     EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--size"}), 2);
     EXPECT_NE(err.find("usage: figmaker"), std::string::npos);
 }

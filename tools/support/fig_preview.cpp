@@ -1,6 +1,7 @@
 #include "tools/support/fig_preview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/core/framebuffer.h"
@@ -80,6 +81,63 @@ RgbImage preview(const Picture& picture, const PreviewOptions& options) {
         for (int x = 0; x < image.width; ++x) {
             const int c = canvas.colour[static_cast<std::size_t>(y / s) * canvas.width + x / s];
             image.at(x, y) = plat::ega_palette[c == 0 ? blue : c];
+        }
+    }
+    return image;
+}
+
+RgbaImage icon(const Picture& picture, int size) {
+    if (size < 16 || size > 512) throw ToolError("an icon is 16 to 512 pixels wide");
+    int widest = 0;
+    for (const auto& row : picture.rows) widest = std::max(widest, static_cast<int>(row.size()));
+    const int rows = static_cast<int>(picture.rows.size());
+    if (widest == 0) throw ToolError("the picture is empty");
+
+    // The tile in picture pixels: the picture centred, a margin all round.
+    const int side = std::max(widest, rows) + 2 * margin;
+    Canvas canvas(side, side);
+    const int left = (side - widest) / 2, top = (side - rows) / 2;
+    for (int y = 0; y < rows; ++y) {
+        const auto& row = picture.rows[static_cast<std::size_t>(y)];
+        for (int x = 0; x < static_cast<int>(row.size()); ++x) canvas.put(left + x, top + y, row[x]);
+    }
+    const double radius = side / 8.0, rim = side / 48.0;
+
+    // Distance inside the rounded square's edge; negative outside it.
+    const auto inside = [&](double u, double v) {
+        const double cx = std::clamp(u, radius, side - radius), cy = std::clamp(v, radius, side - radius);
+        return radius - std::hypot(u - cx, v - cy);
+    };
+
+    const int samples = std::max(4, 2 * ((side + size - 1) / size));
+    const double step = static_cast<double>(side) / size / samples;
+    RgbaImage image(size, size);
+    for (int oy = 0; oy < size; ++oy) {
+        for (int ox = 0; ox < size; ++ox) {
+            double r = 0, g = 0, b = 0, covered = 0;
+            for (int j = 0; j < samples; ++j) {
+                for (int i = 0; i < samples; ++i) {
+                    const double u = (ox * samples + i + 0.5) * step, v = (oy * samples + j + 0.5) * step;
+                    const double depth = inside(u, v);
+                    if (depth < 0) continue;
+                    int c = 3;  // the rim
+                    if (depth >= rim) {
+                        c = canvas.colour[static_cast<std::size_t>(v) * side + static_cast<std::size_t>(u)];
+                        if (c == 0) c = blue;
+                    }
+                    const std::uint32_t rgb = plat::ega_palette[c];
+                    r += rgb >> 16 & 0xFF;
+                    g += rgb >> 8 & 0xFF;
+                    b += rgb & 0xFF;
+                    covered += 1;
+                }
+            }
+            if (covered == 0) continue;
+            const auto mean = [&](double sum) {
+                return static_cast<std::uint32_t>(std::lround(sum / covered));
+            };
+            const auto alpha = static_cast<std::uint32_t>(std::lround(255 * covered / (samples * samples)));
+            image.at(ox, oy) = alpha << 24 | mean(r) << 16 | mean(g) << 8 | mean(b);
         }
     }
     return image;

@@ -17,4 +17,9 @@ struct PreviewOptions {
 // Colour 0 shows as blue: the main menu sets the background colour to blue.
 RgbImage preview(const Picture& picture, const PreviewOptions& options);
 
+// The picture on a blue tile with round corners and a cyan rim, the look of
+// the logo panel, as a square desktop icon of size x size pixels (16 to 512).
+// Each pixel is the mean of a grid of samples, so every size is smooth.
+RgbaImage icon(const Picture& picture, int size);
+
 }  // namespace tools::fig

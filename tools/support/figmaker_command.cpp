@@ -13,12 +13,13 @@ namespace tools {
 namespace {
 
 constexpr const char* usage =
-    "usage: figmaker SOURCE.txt OUT.FIG [--png OUT.png] [--scale N] [--panel 1|2]\n"
-    "       figmaker --png OUT.png [--scale N] [--panel 1|2] IN.FIG\n"
+    "usage: figmaker SOURCE.txt OUT.FIG [--png OUT.png] [--scale N | --panel 1|2 | --icon N]\n"
+    "       figmaker --png OUT.png [--scale N] [--panel 1|2 | --icon N] IN.FIG\n"
     "Builds a screen-image file from a text picture, or draws one as a PNG.\n"
     "  --png OUT.png  draw the picture on the blue background\n"
     "  --scale N      each pixel as N x N PNG pixels (1 to 16)\n"
-    "  --panel 1|2    draw it inside that edition's logo panel, at the logo's place\n";
+    "  --panel 1|2    draw it inside that edition's logo panel, at the logo's place\n"
+    "  --icon N       draw it as a square desktop icon of N x N pixels (16 to 512)\n";
 
 bool small_number(std::string_view text, int& value) {
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -31,13 +32,15 @@ int figmaker_command(const std::vector<std::string>& args, std::ostream& out, st
     std::vector<std::string> files;
     std::string png;
     fig::PreviewOptions options;
+    int icon_size = 0;
+    bool scaled = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             out << usage;
             return 0;
         }
-        if (a == "--png" || a == "--scale" || a == "--panel") {
+        if (a == "--png" || a == "--scale" || a == "--panel" || a == "--icon") {
             if (i + 1 >= args.size()) {
                 err << "figmaker: " << a << " needs a value\n" << usage;
                 return 2;
@@ -48,6 +51,12 @@ int figmaker_command(const std::vector<std::string>& args, std::ostream& out, st
             } else if (a == "--scale") {
                 if (!small_number(v, options.scale) || options.scale < 1 || options.scale > 16) {
                     err << "figmaker: --scale takes 1 to 16, not '" << v << "'\n";
+                    return 2;
+                }
+                scaled = true;
+            } else if (a == "--icon") {
+                if (!small_number(v, icon_size) || icon_size < 16 || icon_size > 512) {
+                    err << "figmaker: --icon takes 16 to 512, not '" << v << "'\n";
                     return 2;
                 }
             } else if (!small_number(v, options.panel_edition) ||
@@ -64,6 +73,14 @@ int figmaker_command(const std::vector<std::string>& args, std::ostream& out, st
     }
     if (files.empty() || files.size() > 2 || (files.size() == 1 && png.empty())) {
         err << usage;
+        return 2;
+    }
+    if (icon_size != 0 && png.empty()) {
+        err << "figmaker: --icon needs --png OUT.png to draw to\n";
+        return 2;
+    }
+    if (icon_size != 0 && (scaled || options.panel_edition != 0)) {
+        err << "figmaker: --icon draws the picture alone, at its own size: no --scale or --panel with it\n";
         return 2;
     }
 
@@ -93,7 +110,11 @@ int figmaker_command(const std::vector<std::string>& args, std::ostream& out, st
             } catch (const ToolError& e) {
                 throw ToolError(input + ": " + e.what());
             }
-            write_png(png, fig::preview(picture, options));
+            if (icon_size != 0) {
+                write_png(png, fig::icon(picture, icon_size));
+            } else {
+                write_png(png, fig::preview(picture, options));
+            }
             out << "figmaker: drew " << png << "\n";
         }
     } catch (const ToolError& e) {

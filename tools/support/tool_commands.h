@@ -8,8 +8,8 @@
 
 namespace tools {
 
-// figmaker SOURCE.txt OUT.FIG [--png OUT.png] [--scale N] [--panel 1|2]
-// figmaker --png OUT.png [--scale N] [--panel 1|2] IN.FIG
+// figmaker SOURCE.txt OUT.FIG [--png OUT.png] [--scale N | --panel 1|2 | --icon N]
+// figmaker --png OUT.png [--scale N] [--panel 1|2 | --icon N] IN.FIG
 int figmaker_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // printout STREAM OUTPREFIX: one PNG per printed page, OUTPREFIX-1.png and on.

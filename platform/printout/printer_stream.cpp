@@ -1,9 +1,9 @@
-#include "tools/support/printer_stream.h"
+#include "platform/printout/printer_stream.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace tools::printer {
+namespace plat::printout {
 
 namespace {
 
@@ -137,7 +137,7 @@ private:
 }  // namespace
 
 StreamError::StreamError(std::size_t at, const std::string& message)
-    : ToolError(where(at) + message), offset(at) {}
+    : std::runtime_error(where(at) + message), offset(at) {}
 
 bool Printout::dot(int page, int x, int y) const {
     if (x < 0 || y < 0 || x >= page_width || y >= page_length) return false;
@@ -147,17 +147,56 @@ bool Printout::dot(int page, int x, int y) const {
 
 Printout print(std::span<const std::uint8_t> stream) { return Head(stream).run(); }
 
-GreyImage page_image(const Printout& printout, int page) {
-    GreyImage image;
-    image.width = page_width;
-    image.height = page_length;
-    image.pixels.assign(static_cast<std::size_t>(page_width) * page_length, 255);
-    const auto it = printout.inked.find(page);
-    if (it != printout.inked.end()) {
-        for (std::size_t i = 0; i < image.pixels.size(); ++i)
-            if (it->second.dots[i]) image.pixels[i] = 0;
+namespace {
+
+// How many argument bytes follow ESC and the command byte. A command the
+// renderer does not know takes none here; the renderer refuses it anyway.
+std::size_t command_arguments(std::uint8_t c) { return c == 'l' || c == '3' ? 1 : 0; }
+
+}  // namespace
+
+void PageCutter::feed(std::span<const std::uint8_t> bytes, std::vector<std::vector<std::uint8_t>>& pages) {
+    for (const std::uint8_t b : bytes) {
+        page_.push_back(b);
+        switch (state_) {
+            case State::text:
+                if (b == esc)
+                    state_ = State::command;
+                else if (b == form_feed)
+                    pages.push_back(take_started());
+                break;
+            case State::command:
+                if (b == '*') {
+                    state_ = State::image_head;
+                    head_count_ = 0;
+                } else {
+                    left_ = command_arguments(b);
+                    state_ = left_ > 0 ? State::arguments : State::text;
+                }
+                break;
+            case State::arguments:
+                if (--left_ == 0) state_ = State::text;
+                break;
+            case State::image_head:
+                head_[head_count_++] = b;
+                if (head_count_ == 3) {
+                    left_ =
+                        3 * (static_cast<std::size_t>(head_[1]) + 256 * static_cast<std::size_t>(head_[2]));
+                    state_ = left_ > 0 ? State::image : State::text;
+                }
+                break;
+            case State::image:
+                if (--left_ == 0) state_ = State::text;
+                break;
+        }
     }
-    return image;
 }
 
-}  // namespace tools::printer
+std::vector<std::uint8_t> PageCutter::take_started() {
+    std::vector<std::uint8_t> page;
+    page.swap(page_);
+    state_ = State::text;
+    return page;
+}
+
+}  // namespace plat::printout

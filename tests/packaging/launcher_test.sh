@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The installed commands, as a user meets them: each case starts from a fresh
+# HOME and runs the commands of an installed tree.
+#   launcher_test.sh PREFIX SOURCE_DIR CASE
+# PREFIX is where the tree was installed (PREFIX/bin/cardbase2 ...).
+set -euo pipefail
+prefix=$1
+source_dir=$2
+case_name=$3
+add_keys=$source_dir/examples/add_one_card.keys
+leave_keys=$source_dir/tests/e2e/scripts/leave_at_once.keys
+
+work=$(mktemp -d)
+logs=$(mktemp -d)
+trap 'chmod -R u+rwX "$work" 2>/dev/null; rm -rf "$work" "$logs"' EXIT
+export HOME=$work/home
+unset XDG_DATA_HOME
+mkdir -p "$HOME" "$work/cwd"
+cd "$work/cwd"
+folder=$HOME/.local/share/cardbase
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+expect_file() { [ -f "$1" ] || fail "$1 is missing"; }
+expect_same() { cmp -s "$1" "$2" || fail "$1 differs from $2"; }
+holds() { grep -q -e "$2" "$1" || fail "$1 does not hold $2"; }
+run() {  # run PROGRAM ARGS...: keeps status, output and errors
+    local program=$1
+    shift
+    set +e
+    "$prefix/bin/$program" "$@" >"$logs/out" 2>"$logs/err"
+    status=$?
+    set -e
+}
+listing() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
+
+case $case_name in
+fresh_home)
+    # The first start makes the card folder with the delivered files and keeps
+    # the card there; names on the command line are meant from where one stands.
+    cp "$add_keys" "$work/add.keys"
+    run cardbase2 --headless --keys=../add.keys --screenshot=end.png
+    [ "$status" = 0 ] || fail "cardbase2 ended with $status: $(cat "$logs/err")"
+    for delivered in "$prefix/share/cardbase/"*; do expect_same "$folder/$(basename "$delivered")" "$delivered"; done
+    holds "$folder/GENERAL2.DTA" DL1ABC
+    holds "$folder/GENERAL2.IDX" DL1ABC
+    expect_file end.png
+    [ ! -e GENERAL2.DTA ] || fail "the card file was made in the current folder"
+    cp "$folder/GENERAL2.DTA" "$work/before.DTA"
+    run cardbase2 --headless --keys="$leave_keys"
+    [ "$status" = 0 ] || fail "the second run ended with $status"
+    expect_same "$folder/GENERAL2.DTA" "$work/before.DTA"
+    run cardconv2 --convert
+    [ "$status" = 0 ] || fail "cardconv2 --convert ended with $status: $(cat "$logs/err")"
+    holds "$folder/GENERAL2" DL1ABC
+    ;;
+xdg_data_home)
+    export XDG_DATA_HOME=$work/data
+    run cardbase2 --headless --keys="$leave_keys"
+    [ "$status" = 0 ] || fail "ended with $status"
+    expect_file "$XDG_DATA_HOME/cardbase/GENERAL2.DTA"
+    [ ! -e "$folder" ] || fail "an absolute XDG_DATA_HOME was not taken"
+    # A relative one is not meant to be used: the folder in HOME is taken.
+    export XDG_DATA_HOME=data
+    run cardbase1 --headless --keys="$leave_keys"
+    expect_file "$folder/GENERAL1.DTA"
+    [ ! -e data ] || fail "a relative XDG_DATA_HOME was used"
+    ;;
+delivered_files)
+    # A copy the user changed stays; one left as delivered follows the package;
+    # one under another case stands for the file; a deleted one comes back.
+    run cardbase2 --headless --keys="$leave_keys"
+    [ "$status" = 0 ] || fail "ended with $status"
+    logo2=$prefix/share/cardbase/LOGO2.FIG
+    record=$folder/.cardbase-delivered
+    holds "$record" "$(sha256sum <"$logo2" | cut -d ' ' -f 1)  LOGO2.FIG"
+    # As if an older package had delivered a LOGO2.FIG the user never touched.
+    printf 'older logo' >"$folder/LOGO2.FIG"
+    sed -i "s/^[0-9a-f]*  LOGO2.FIG\$/$(printf 'older logo' | sha256sum | cut -d ' ' -f 1)  LOGO2.FIG/" "$record"
+    # The user's own LOGO1.FIG, and a help file of theirs under another case.
+    printf 'my own logo' >"$folder/LOGO1.FIG"
+    run cardbase2 --headless --keys="$leave_keys"
+    expect_same "$folder/LOGO2.FIG" "$logo2"
+    [ "$(cat "$folder/LOGO1.FIG")" = "my own logo" ] || fail "the user's LOGO1.FIG was replaced"
+    run cardbase2 --headless --keys="$leave_keys"
+    [ "$(cat "$folder/LOGO1.FIG")" = "my own logo" ] || fail "the user's LOGO1.FIG was replaced later"
+    rm "$folder/LOGO1.FIG"
+    printf 'mine, in small letters' >"$folder/logo1.fig"
+    rm "$folder/LOGO2.FIG"
+    run cardbase2 --headless --keys="$leave_keys"
+    [ ! -e "$folder/LOGO1.FIG" ] || fail "LOGO1.FIG was put beside the user's logo1.fig"
+    expect_same "$folder/LOGO2.FIG" "$logo2"
+    [ -z "$(find "$folder" -name '*.new')" ] || fail "a work copy was left behind"
+    # A run that delivers nothing writes nothing.
+    before=$(listing "$folder" | grep -v -e DUMMY.FIL -e GENERAL2 -e LPT1.PRN)
+    run cardbase2 --headless --keys="$leave_keys"
+    [ "$(listing "$folder" | grep -v -e DUMMY.FIL -e GENERAL2 -e LPT1.PRN)" = "$before" ] ||
+        fail "a run that had nothing to deliver changed the card folder"
+    ;;
+here)
+    # An old disk's folder: the program works there; missing logos come in,
+    # nothing there is replaced, no record is left, no card folder is made.
+    mkdir old
+    cd old
+    printf 'old logo' >logo1.fig
+    run cardbase2 --here --headless --keys="$add_keys"
+    [ "$status" = 0 ] || fail "cardbase2 --here ended with $status: $(cat "$logs/err")"
+    holds GENERAL2.DTA DL1ABC
+    expect_same LOGO2.FIG "$prefix/share/cardbase/LOGO2.FIG"
+    [ ! -e LOGO1.FIG ] || fail "LOGO1.FIG was put beside the folder's logo1.fig"
+    [ "$(cat logo1.fig)" = "old logo" ] || fail "the folder's logo1.fig was changed"
+    [ ! -e .cardbase-delivered ] || fail "--here left a record"
+    [ ! -e "$folder" ] || fail "--here made the card folder"
+    run cardconv2 --convert --here
+    [ "$status" = 0 ] || fail "cardconv2 --here --convert ended with $status"
+    holds GENERAL2 DL1ABC
+    ;;
+help)
+    run cardbase2 --help
+    [ "$status" = 0 ] || fail "--help ended with $status"
+    holds "$logs/out" "--headless"
+    holds "$logs/out" "--here"
+    holds "$logs/out" "$folder"
+    [ ! -e "$folder" ] || fail "--help made the card folder"
+    [ -z "$(ls -A)" ] || fail "--help made files"
+    ;;
+file_in_place | parent_is_a_file | no_permission)
+    # One clear line naming the folder, a non-zero status, nothing changed.
+    mkdir -p "$HOME/.local/share"
+    runner=()
+    case $case_name in
+    file_in_place) printf 'a file' >"$folder" ;;
+    parent_is_a_file) rm -r "$HOME/.local" && printf 'a file' >"$HOME/.local" ;;
+    no_permission)
+        if [ "$(id -u)" = 0 ]; then
+            # root writes anywhere: run as nobody, in a HOME nobody may not write in
+            command -v setpriv >/dev/null || exit 77
+            runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+            chmod 755 "$work" "$work/cwd"
+            "${runner[@]}" test -x "$prefix/bin/cardbase2" || exit 77
+        fi
+        chmod 555 "$HOME/.local/share"
+        ;;
+    esac
+    before=$(listing "$work")
+    set +e
+    "${runner[@]}" "$prefix/bin/cardbase2" --headless --keys="$add_keys" >"$logs/out" 2>"$logs/err"
+    status=$?
+    set -e
+    [ "$status" = 253 ] || fail "ended with $status, not 253"
+    [ "$(wc -l <"$logs/err")" = 1 ] || fail "not one line: $(cat "$logs/err")"
+    holds "$logs/err" "^cardbase2: cannot make the card folder $folder: "
+    echo "said: $(cat "$logs/err")"
+    [ ! -s "$logs/out" ] || fail "printed: $(cat "$logs/out")"
+    [ "$(listing "$work")" = "$before" ] || fail "something was changed"
+    ;;
+*)
+    fail "no case $case_name"
+    ;;
+esac
+echo "ok: $case_name"
