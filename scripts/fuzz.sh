@@ -29,9 +29,9 @@ for t in "${targets[@]}"; do
     status=0
     "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$build/crashes/$t-" "$build/corpus/$t" "$here/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-    ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1 || true)
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)
+    ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)
     corpus=$(find "$build/corpus/$t" -type f | wc -l)
     if [ "$status" -eq 0 ]; then
         passed=$((passed + 1))
@@ -40,7 +40,7 @@ for t in "${targets[@]}"; do
     else
         failed=$((failed + 1))
         printf 'fuzz %-16s CRASHED (exit %s); see %s\n' "$t" "$status" "$log"
-        grep -E '^==[0-9]+==ERROR|^SUMMARY|Test unit written' "$log" | head -5 || true
+        grep -E '^==[0-9]+==ERROR|^SUMMARY|Test unit written|terminate called|what\(\)' "$log" | head -5 || true
     fi
 done
 echo "fuzz: $passed passed, $failed failed"
