@@ -56,7 +56,7 @@ grep -q DL1ABC "$folder/GENERAL2.IDX" || fail "the index does not hold the card"
 cp "$folder/GENERAL2.DTA" "$work/cards"
 
 step "a second run keeps it"
-cardbase2 --headless --keys="$here/tests/e2e/scripts/leave_at_once.keys" || fail "the second run ended with $?"
+cardbase2 --headless --keys="$here/tests/packaging/leave.keys" || fail "the second run ended with $?"
 cmp -s "$work/cards" "$folder/GENERAL2.DTA" || fail "the second run changed the card file"
 
 step "the installed cardconv2 --convert converts it"

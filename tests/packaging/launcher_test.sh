@@ -8,7 +8,7 @@ prefix=$1
 source_dir=$2
 case_name=$3
 add_keys=$source_dir/examples/add_one_card.keys
-leave_keys=$source_dir/tests/e2e/scripts/leave_at_once.keys
+leave_keys=$source_dir/tests/packaging/leave.keys
 
 work=$(mktemp -d)
 logs=$(mktemp -d)
