@@ -74,58 +74,63 @@ enum class Kind {
     pair,    // the card pair is the old one or the new one
     append,  // the old cards, then some of the new cards with their entries
     other,   // the pair is untouched; `file` is the old one or the new one
+    index,   // the cards are untouched; the index is the old one or the new one
 };
+
+enum class Program { manager, converter, checker };
 
 struct Operation {
     const char* name;
-    bool converter;
-    std::vector<std::string> args;  // the converter's, when it runs without keys
+    Program program;
+    std::vector<std::string> args;  // the converter's or the checker's, when it runs without keys
     std::string keys;
     int cards;  // the fixture: this many cards CALL0, CALL1, ...
     Kind kind;
-    const char* file = "";  // Kind::other: the file it writes
+    const char* file = "";       // Kind::other: the file it writes
+    bool damaged_index = false;  // the fixture's index lost its last entry and has a wrong one
 };
 
 const Operation operations[] = {
     {"adding two cards",
-     false,
+     Program::manager,
      {},
      "Right Enter wait=2100 " + typed_card("W2XYZ", "Ann") + " Ctrl-C " + typed_card("DL1ABC", "Anna") +
          " Ctrl-C \"Q\" Enter" + leave,
      2,
      Kind::append},
     {"correcting after adding",
-     false,
+     Program::manager,
      {},
      "Right Enter wait=2100 " + typed_card("W2XYZ", "Ann") + " Enter Enter Space \"`Bob\" Enter" +
          enters(10) + " Ctrl-C \"Q\" Enter" + leave,
      2,
      Kind::append},
     {"correcting from the search",
-     false,
+     Program::manager,
      {},
      "Enter \"`CALL1\" Enter wait=50 \"1\" Enter Space \"`Bob\" Enter" + enters(10) +
          " wait=50 Ctrl-C wait=300 \"0\" wait=50 Enter \"`0\" Enter" + leave,
      3,
      Kind::pair},
-    {"deleting the first card", false, {}, deleting(0), 3, Kind::pair},
-    {"deleting a middle card", false, {}, deleting(1), 3, Kind::pair},
-    {"deleting the last card", false, {}, deleting(2), 3, Kind::pair},
+    {"deleting the first card", Program::manager, {}, deleting(0), 3, Kind::pair},
+    {"deleting a middle card", Program::manager, {}, deleting(1), 3, Kind::pair},
+    {"deleting the last card", Program::manager, {}, deleting(2), 3, Kind::pair},
     {"creating a pair in the file change",
-     false,
+     Program::manager,
      {},
      "Left Left Enter \"new1\" Enter wait=100" + leave,
      2,
      Kind::other,
      "NEW1.DTA"},
     {"the write probe",
-     false,
+     Program::manager,
      {},
      "Right Right Enter wait=3100 \"0\" Enter" + leave,
      2,
      Kind::other,
      "DUMMY.FIL"},
-    {"converting", true, {"--convert"}, "", 3, Kind::other, "GENERAL2"},
+    {"converting", Program::converter, {"--convert"}, "", 3, Kind::other, "GENERAL2"},
+    {"repairing the index", Program::checker, {"--repair", "GENERAL2"}, "", 3, Kind::index, "", true},
 };
 
 void PrintTo(const Operation& op, std::ostream* os) { *os << op.name; }
@@ -154,6 +159,10 @@ protected:
             cards.insert(cards.end(), c.begin(), c.end());
             index.insert(index.end(), c.begin(), c.begin() + E);
         }
+        if (op.damaged_index) {
+            index.resize(index.size() - E);
+            index[1] = 'X';
+        }
         write("GENERAL2.DTA", cards);
         write("GENERAL2.IDX", index);
         write("GENERAL2", {'o', 'l', 'd', '\r', '\n'});  // an earlier text file
@@ -172,7 +181,14 @@ protected:
     }
 
     Result run_op(const Operation& op) {
-        if (op.converter) return run_converter_args(2, op.args);
+        switch (op.program) {
+            case Program::converter:
+                return run_converter_args(2, op.args);
+            case Program::checker:
+                return run_checker(op.args);
+            case Program::manager:
+                break;
+        }
         return run_keys(2, op.keys);
     }
 
@@ -191,6 +207,14 @@ protected:
         if (cards.size() % R != 0) return "a part of a card in the card file";
         if (index.size() % E != 0) return "a part of an entry in the index";
         const std::size_t n = cards.size() / R;
+        const Bytes old_cards = get(before, "GENERAL2.DTA"), new_cards = get(clean, "GENERAL2.DTA");
+        if (op.kind == Kind::index) {
+            // The repair starts from a broken index: the old one or the new.
+            if (cards != old_cards) return "a card changed";
+            if (index != get(before, "GENERAL2.IDX") && index != get(clean, "GENERAL2.IDX"))
+                return "the index is neither the old one nor the new one";
+            return strays(op, before, clean, after);
+        }
         // Entry k is card k's first bytes; adding stopped or failing for good
         // between a card and its entry may leave the last one out.
         const bool one_short = op.kind == Kind::append && !crashed && n > 0 && index.size() == (n - 1) * E;
@@ -198,7 +222,6 @@ protected:
         for (std::size_t k = 0; k < index.size() / E; ++k)
             if (!same_keys(index.data() + k * E, cards.data() + k * R))
                 return "entry " + std::to_string(k) + " is not its card's";
-        const Bytes old_cards = get(before, "GENERAL2.DTA"), new_cards = get(clean, "GENERAL2.DTA");
         const std::size_t old_n = old_cards.size() / R;
         auto old_card = [&](std::size_t k) {
             return Bytes(old_cards.begin() + k * R, old_cards.begin() + (k + 1) * R);
@@ -231,6 +254,8 @@ protected:
                                     !std::equal(cards.begin(), cards.end(), new_cards.begin())))
                     return "the new cards are not the ones typed";
                 break;
+            case Kind::index:
+                break;  // judged above
             case Kind::other: {
                 if (cards != old_cards || index != get(before, "GENERAL2.IDX")) return "the pair changed";
                 const bool had = before.count(op.file) != 0, has = after.count(op.file) != 0;
@@ -242,7 +267,12 @@ protected:
                 break;
             }
         }
-        // No other file stays behind but a work file a stopped program left.
+        return strays(op, before, clean, after);
+    }
+
+    // No other file stays behind but a work file a stopped program left.
+    static std::string strays(const Operation& op, const Files& before, const Files& clean,
+                              const Files& after) {
         for (const auto& [name, content] : after) {
             if (before.count(name) || clean.count(name) || name == "DUMMY.FIL") continue;
             if (op.kind == Kind::other && name == op.file) continue;
@@ -273,7 +303,7 @@ TEST_P(FaultSweep, EveryFailedCallAndEveryStopLeavesTheOldFilesOrTheNew) {
     // are swept by the start-up's own tests, so the sweep begins where the
     // operation does.
     int first = 1;
-    if (!op.converter) {
+    if (op.program == Program::manager) {
         make_fixture(op);
         run_keys(2, "wait=100 Esc wait=50 Esc");
         first = std::max(1, std::stoi(slurp(dir_ / "calls.txt")) - 2);
@@ -314,8 +344,8 @@ TEST_P(FaultSweep, EveryFailedCallAndEveryStopLeavesTheOldFilesOrTheNew) {
             const bool guarded_end = r.exit_code != 0 && r.exit_code != 254;
             if (wrong.empty() && guarded_end && r.err.empty() && r.out.empty())
                 wrong = "ended with " + std::to_string(r.exit_code) + " without a word";
-            if (wrong.empty() && op.converter && files() == before && r.exit_code == 0)
-                wrong = "a failed conversion reported as done";
+            if (wrong.empty() && op.program != Program::manager && after == before && r.exit_code == 0)
+                wrong = "a failure reported as done";
             ++runs;
             kept += wrong.empty();
             EXPECT_EQ(wrong, "") << op.name << ": call " << n << " (" << f.form << ", "
@@ -327,7 +357,10 @@ TEST_P(FaultSweep, EveryFailedCallAndEveryStopLeavesTheOldFilesOrTheNew) {
         env_ = {{"CARDBASE_FAULT", "stop:" + std::to_string(n)}};
         run_op(op);
         env_.clear();
-        const Result again = run_keys(2, "wait=100 Esc wait=50 Esc");
+        // The record manager's start finishes its own work; the converter
+        // and the checker leave nothing to finish.
+        const Result again =
+            op.program == Program::manager ? run_keys(2, "wait=100 Esc wait=50 Esc") : Result{};
         // Stopped in the middle of adding, a correction of the new card may
         // not have begun: the card as first typed is one of the right states.
         const std::string wrong = check(op, before, clean, files(), true, op.kind == Kind::append);
