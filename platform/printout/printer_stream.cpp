@@ -28,22 +28,30 @@ std::string byte_name(std::uint8_t b) {
     return text;
 }
 
+// How the head keeps the sheets: all of them, none (a first pass that only
+// reads the stream through), or each given out once the paper has left it.
+enum class Keep { all, none, passing };
+
 class Head {
 public:
-    explicit Head(std::span<const std::uint8_t> stream) : in_(stream) {}
+    Head(std::span<const std::uint8_t> stream, Keep keep, const SheetSink* sink = nullptr)
+        : in_(stream), keep_(keep), sink_(sink) {}
 
     Printout run() {
         while (at_ < in_.size()) {
             const std::size_t start = at_;
+            start_ = start;
             const std::uint8_t b = in_[at_++];
             if (b == line_feed) {
                 y_ += spacing_;
                 x_ = margin_;
+                paper_moved(start);
             } else if (b == carriage_return) {
                 x_ = margin_;
             } else if (b == form_feed) {
                 y_ = (y_ / page_length + 1) * page_length;
                 x_ = margin_;
+                paper_moved(start);
             } else if (b == esc) {
                 command(start);
             } else {
@@ -53,13 +61,34 @@ public:
             }
         }
         // A sheet counts once the paper has moved into it or a dot is on it.
-        int sheets = y_ / page_length + (y_ % page_length != 0 ? 1 : 0);
+        int sheets = static_cast<int>(y_ / page_length + (y_ % page_length != 0 ? 1 : 0));
         if (!out_.inked.empty()) sheets = std::max(sheets, out_.inked.rbegin()->first + 1);
+        sheets = std::max(sheets, inked_up_to_);
         out_.page_count = sheets;
+        if (keep_ == Keep::passing) give_out_before(sheets);
         return std::move(out_);
     }
 
 private:
+    // No stream of ours runs to so many sheets; a longer one is refused
+    // before it fills a disk with pictures.
+    void paper_moved(std::size_t start) {
+        if (y_ / page_length >= max_sheets)
+            throw StreamError(start, "the paper runs past " + std::to_string(max_sheets) + " sheets");
+        // A band reaches at most 24 needles below the head: a sheet above
+        // the head's sheet has all its dots.
+        if (keep_ == Keep::passing) give_out_before(static_cast<int>(y_ / page_length));
+    }
+
+    void give_out_before(int sheet) {
+        static const Sheet blank;
+        for (; given_ < sheet; ++given_) {
+            const auto it = out_.inked.find(given_);
+            (*sink_)(given_, it == out_.inked.end() ? blank : it->second);
+            if (it != out_.inked.end()) out_.inked.erase(it);
+        }
+    }
+
     std::uint8_t take(std::size_t start, const char* what) {
         if (at_ >= in_.size()) throw StreamError(start, std::string("the stream ends inside ") + what);
         return in_[at_++];
@@ -121,6 +150,12 @@ private:
             }
             const int page = static_cast<int>(y / page_length);
             const auto row = static_cast<std::size_t>(y % page_length);
+            inked_up_to_ = std::max(inked_up_to_, page + 1);
+            if (keep_ == Keep::none) continue;
+            if (keep_ == Keep::all && out_.inked.size() >= max_held_sheets && !out_.inked.count(page))
+                throw StreamError(
+                    start_, "more than " + std::to_string(max_held_sheets) +
+                                " sheets with dots at once; the printout tool prints it sheet by sheet");
             out_.inked[page].dots[row * page_width + static_cast<std::size_t>(x)] = 1;
         }
     }
@@ -131,6 +166,11 @@ private:
     long y_ = 0;  // 1/180 inch from the top of the first sheet
     long margin_ = 0;
     int spacing_ = default_line_spacing;
+    Keep keep_;
+    const SheetSink* sink_;
+    std::size_t start_ = 0;  // where the byte being read began
+    int given_ = 0;          // sheets given out so far
+    int inked_up_to_ = 0;    // one past the last sheet with a dot
     Printout out_;
 };
 
@@ -145,7 +185,15 @@ bool Printout::dot(int page, int x, int y) const {
     return it != inked.end() && it->second.dots[static_cast<std::size_t>(y) * page_width + x] != 0;
 }
 
-Printout print(std::span<const std::uint8_t> stream) { return Head(stream).run(); }
+Printout print(std::span<const std::uint8_t> stream) { return Head(stream, Keep::all).run(); }
+
+Printout print_sheets(std::span<const std::uint8_t> stream, const SheetSink& sheet) {
+    // The whole stream is read through first, so that nothing is given out
+    // of a stream that is refused further on.
+    Printout summary = Head(stream, Keep::none).run();
+    Head(stream, Keep::passing, &sheet).run();
+    return summary;
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -20,6 +21,10 @@ inline constexpr int default_line_spacing = 30;  // 1/6 inch
 inline constexpr int column_width = 2;           // bit image mode 38: 90 columns to the inch
 inline constexpr int needles = 24;
 inline constexpr int margin_unit = 18;  // ESC l counts characters of 10 to the inch
+// A stream whose paper runs further is refused.
+inline constexpr long max_sheets = 10000;
+// print() holds at most this many sheets with dots; print_sheets() holds two.
+inline constexpr std::size_t max_held_sheets = 64;
 
 struct StreamError : std::runtime_error {
     StreamError(std::size_t at, const std::string& message);
@@ -41,6 +46,13 @@ struct Printout {
 
 // Throws StreamError at the first byte it cannot read; nothing is guessed.
 Printout print(std::span<const std::uint8_t> stream);
+
+// The same sheet by sheet, for streams of many pages: `sheet` gets every
+// sheet in order (blank ones too) once the paper has left it, and nothing
+// when the stream is refused. Returns the page count and the dots off the
+// paper, with no sheets in it.
+using SheetSink = std::function<void(int page, const Sheet& sheet)>;
+Printout print_sheets(std::span<const std::uint8_t> stream, const SheetSink& sheet);
 
 // Cuts a stream that arrives in pieces into pages at its form feeds. A 0x0C
 // inside a command's arguments or a bit image is data, not a page end, so

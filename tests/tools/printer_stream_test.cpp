@@ -124,6 +124,39 @@ TEST(Printout, PaperRunsOnToTheNextSheetWithoutAFormFeed) {
     EXPECT_EQ(needles_at(p, 1, 0, 0), "##############..........");
 }
 
+// A printer file of many printed cards is laid out one sheet at a time, each
+// sheet given out whole (a band across the perforation included) and in order.
+TEST(Printout, SheetBySheetGivesEverySheetInOrderAndHoldsFewAtOnce) {
+    Bytes stream;
+    for (int page = 0; page < 100; ++page) stream = stream + margin8 + image({0x80, 0, 0}) + ff;
+    // A band that starts 10 dots above the last perforation.
+    stream = stream + Bytes{0x1B, '3', 180};
+    for (int i = 0; i < 10; ++i) stream = stream + lf;
+    stream = stream + Bytes{0x1B, '3', 170} + lf + image({0xFF, 0xFF, 0xFF});
+    std::vector<int> given;
+    std::string bands;
+    const pr::Printout summary = pr::print_sheets(stream, [&](int page, const pr::Sheet& sheet) {
+        given.push_back(page);
+        // The margin of 8 characters puts the band at x 144.
+        const std::size_t x = 144;
+        if (page == 100) bands += sheet.dots[1975 * pr::page_width + x] ? '#' : '.';
+        if (page == 101) bands += sheet.dots[x] ? '#' : '.';
+    });
+    ASSERT_EQ(summary.page_count, 102);
+    ASSERT_EQ(given.size(), 102u);
+    for (int k = 0; k < 102; ++k) EXPECT_EQ(given[k], k);
+    EXPECT_EQ(bands, "##") << "the band's dots on both sheets";
+    EXPECT_THROW(pr::print(stream), pr::StreamError) << "all at once, it holds too many sheets";
+}
+
+TEST(Printout, PaperThatRunsPastTenThousandSheetsIsRefusedBeforeAnySheetIsGivenOut) {
+    Bytes stream = margin8 + image({0x80, 0, 0});
+    stream.insert(stream.end(), 10001, 0x0C);
+    int given = 0;
+    EXPECT_THROW(pr::print_sheets(stream, [&](int, const pr::Sheet&) { ++given; }), pr::StreamError);
+    EXPECT_EQ(given, 0);
+}
+
 struct PageCount {
     const char* what;
     Bytes stream;

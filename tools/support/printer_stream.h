@@ -12,5 +12,6 @@ using namespace plat::printout;
 
 // White paper, black dots.
 GreyImage page_image(const Printout& printout, int page);
+GreyImage sheet_image(const Sheet& sheet);
 
 }  // namespace tools::printer

@@ -18,24 +18,23 @@ int printout_command(const std::vector<std::string>& args, std::ostream& out, st
     const std::string& stream = args[1];
     const std::string& prefix = args[2];
     try {
-        printer::Printout printout;
+        const std::vector<std::uint8_t> bytes = read_file(stream);
+        // Sheet by sheet, so that a printer file of many pages never has
+        // them all in memory at once.
+        printer::Printout summary;
         try {
-            printout = printer::print(read_file(stream));
+            summary = printer::print_sheets(bytes, [&](int page, const printer::Sheet& sheet) {
+                const std::string name = prefix + "-" + std::to_string(page + 1) + ".png";
+                write_png(name, printer::sheet_image(sheet));
+                out << "printout: " << name << "\n";
+            });
         } catch (const printer::StreamError& e) {
             throw ToolError(stream + ": " + e.what() + "; nothing printed");
         }
-        if (printout.dots_off_paper > 0)
-            err << "printout: " << stream << ": " << printout.dots_off_paper
+        if (summary.dots_off_paper > 0)
+            err << "printout: " << stream << ": " << summary.dots_off_paper
                 << " dots fell past the right edge of the paper\n";
-        if (printout.page_count == 0) {
-            out << "printout: " << stream << " prints nothing; no page written\n";
-            return 0;
-        }
-        for (int page = 0; page < printout.page_count; ++page) {
-            const std::string name = prefix + "-" + std::to_string(page + 1) + ".png";
-            write_png(name, printer::page_image(printout, page));
-            out << "printout: " << name << "\n";
-        }
+        if (summary.page_count == 0) out << "printout: " << stream << " prints nothing; no page written\n";
     } catch (const ToolError& e) {
         err << "printout: " << e.what() << "\n";
         return 1;
