@@ -1,5 +1,6 @@
 #include "cardbase/add_records.h"
 
+#include "cardbase/enter_key.h"
 #include "cardbase/record_form.h"
 #include "cardbase/texts.h"
 #include "common/dialogs/dialogs.h"
@@ -17,13 +18,6 @@ namespace ed = records::edition;
 using namespace screen;
 
 namespace {
-
-void bottom_notice(std::string_view text) {
-    set_ink(7);
-    dialogs::bottom_line_box(counted_cells(text), text);
-    beep();
-    read_until({keys::enter});
-}
 
 // Runs one file step and tells whether it failed. The I/O status keeps its
 // rule: a failure replaces the code, a success leaves it as it was.

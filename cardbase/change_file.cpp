@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cardbase/delete_record.h"
+#include "cardbase/enter_key.h"
 #include "cardbase/record_form.h"
 #include "cardbase/state.h"
 #include "cardbase/texts.h"
@@ -46,25 +47,6 @@ void change_screen(const std::string& record_name) {
     plat::screen().set_visual_page(state.display_page);
 }
 
-void bottom_notice(std::string_view text) {
-    const int noted = ink();
-    set_ink(7);
-    dialogs::bottom_line_box(counted_cells(text), text);
-    beep();
-    read_until({keys::enter});
-    set_ink(noted);
-}
-
-std::uint16_t open_code(dos::File& file, std::uint32_t unit) {
-    dos::open_file(file, unit);
-    const std::uint16_t s = dos::io_result();
-    if (s == 0) {
-        dos::close_file(file);
-        dos::guard();
-    }
-    return s;
-}
-
 std::uint16_t refuse(std::uint16_t code) {
     std::string line(t::pair_not_made.text);
     line += std::to_string(code);
@@ -87,8 +69,8 @@ std::uint16_t make_pair(records::RecordFiles& pair) {
     }
     if (cards_there && index_there) {
         // Both are there and would not open: say why.
-        std::uint16_t s = open_code(pair.record_file, ed::record_size);
-        if (s == 0) s = open_code(pair.index_file, ed::entry_size);
+        std::uint16_t s = records::open_status(pair.record_file, ed::record_size);
+        if (s == 0) s = records::open_status(pair.index_file, ed::entry_size);
         return s == 0 ? 0 : refuse(s);
     }
     if (cards_there) {

@@ -343,13 +343,6 @@ void outlined_key(int x, int y, const texts::ScreenText& label) {
     set_ink(11);
 }
 
-void bottom_notice(std::string_view text) {
-    set_ink(7);
-    dialogs::bottom_line_box(counted_cells(text), text);
-    beep();
-    read_until({keys::enter});
-}
-
 void reopen_at(records::RecordFiles& pair, int next) {
     dos::open_file(pair.record_file, ed::record_size);
     dos::open_file(pair.index_file, ed::entry_size);

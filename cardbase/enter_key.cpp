@@ -1,6 +1,7 @@
 #include "cardbase/enter_key.h"
 
 #include "cardbase/texts.h"
+#include "common/dialogs/dialogs.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/text.h"
@@ -28,6 +29,15 @@ void enter_key_notice(int x, int y, int outline_colour, int text_colour, std::st
     set_ink(text_colour);
     draw_text(x + 53, y + 4, what);
     read_until({keys::enter});
+}
+
+void bottom_notice(std::string_view text) {
+    const int noted = screen::ink();
+    screen::set_ink(7);
+    dialogs::bottom_line_box(screen::counted_cells(text), text);
+    screen::beep();
+    screen::read_until({screen::keys::enter});
+    screen::set_ink(noted);
 }
 
 }  // namespace cardbase

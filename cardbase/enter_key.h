@@ -15,4 +15,8 @@ void key_cap(int x, int y, const texts::ScreenText& label);
 // `what` beside it in `text_colour`; then keys are read until Enter.
 void enter_key_notice(int x, int y, int outline_colour, int text_colour, std::string_view what);
 
+// A notice on the bottom line with a beep, standing until Enter; the ink is
+// the caller's again afterwards.
+void bottom_notice(std::string_view text);
+
 }  // namespace cardbase

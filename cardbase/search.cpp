@@ -23,13 +23,6 @@ using namespace screen;
 
 namespace {
 
-void bottom_notice(std::string_view text) {
-    set_ink(7);
-    dialogs::bottom_line_box(counted_cells(text), text);
-    beep();
-    read_until({keys::enter});
-}
-
 // The number of cards, or -1 with a notice when the card file cannot be opened.
 int card_count(records::RecordFiles& pair) {
     dos::open_file(pair.record_file, ed::record_size);

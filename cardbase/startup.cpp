@@ -36,17 +36,6 @@ namespace {
     plat::exit_program(code);
 }
 
-// Opens one file of the pair on its own and closes it again; the I/O status.
-std::uint16_t probe_open(dos::File& file, std::uint32_t unit) {
-    dos::open_file(file, unit);
-    const std::uint16_t s = dos::io_result();
-    if (s == 0) {
-        dos::close_file(file);
-        dos::guard();
-    }
-    return s;
-}
-
 // The index holds only copies of the key fields, so a lost index is made
 // again from the cards.
 void rebuild_index(records::RecordFiles& pair) {
@@ -88,8 +77,8 @@ void prepare_pair(records::RecordFiles& pair) {
         complete_short_index(pair);
         return;
     }
-    const std::uint16_t record_status = probe_open(pair.record_file, ed::record_size);
-    const std::uint16_t index_status = probe_open(pair.index_file, ed::entry_size);
+    const std::uint16_t record_status = records::open_status(pair.record_file, ed::record_size);
+    const std::uint16_t index_status = records::open_status(pair.index_file, ed::entry_size);
     if (record_status == 2 && index_status == 2) {
         records::create_pair(pair.record_file, pair.index_file);
     } else if (record_status == 0 && index_status == 2) {

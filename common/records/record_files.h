@@ -41,6 +41,18 @@ inline bool test_open_pair(dos::File& record_file, dos::File& index_file) {
     return s == 0;
 }
 
+// Opens one file of a pair on its own and closes it again (guarded); the
+// I/O status of the open.
+inline std::uint16_t open_status(dos::File& file, std::uint32_t unit) {
+    dos::open_file(file, unit);
+    const std::uint16_t s = dos::io_result();
+    if (s == 0) {
+        dos::close_file(file);
+        dos::guard();
+    }
+    return s;
+}
+
 inline void create_pair(dos::File& record_file, dos::File& index_file) {
     dos::create_file(record_file, edition::record_size);
     dos::guard();
