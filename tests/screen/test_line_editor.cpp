@@ -2,6 +2,7 @@
 // returns, what it leaves on the screen and what the speaker does.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -68,9 +69,9 @@ protected:
     static constexpr plat::ProgramInfo info{"cardbase2", 640, 480};
 
     void SetUp() override {
-        folder_ =
-            std::filesystem::temp_directory_path() /
-            ("line_editor_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("line_editor_" + std::to_string(::getpid()) + "_" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
     }
@@ -672,8 +673,8 @@ TEST_F(LineEditorTest, ConverterDrawsWithItsOwnGlyphs) {
 }
 
 TEST(Click, Is1500HzFor50Ms) {
-    const std::filesystem::path trace =
-        std::filesystem::temp_directory_path() / "line_editor_click_trace.txt";
+    const std::filesystem::path trace = std::filesystem::temp_directory_path() /
+                                        ("line_editor_click_trace_" + std::to_string(::getpid()) + ".txt");
     plat::TestSetup setup;
     setup.trace_path = trace.string();
     plat::start_for_test({"cardbase2", 640, 480}, setup);
