@@ -91,8 +91,10 @@ Append append_card(records::RecordFiles& pair, std::int32_t& number, const recor
 // file; the card count, or nothing when the pair cannot take cards now.
 enum class Opened { ready, full, failed };
 Opened open_for_append(records::RecordFiles& pair, std::int32_t& number) {
-    const bool opened = step_ok([&] { dos::open_file(pair.record_file, ed::record_size); }) &
-                        step_ok([&] { dos::open_file(pair.index_file, ed::entry_size); });
+    // Both opens are tried, as the pair's open test does.
+    const bool record_opened = step_ok([&] { dos::open_file(pair.record_file, ed::record_size); });
+    const bool index_opened = step_ok([&] { dos::open_file(pair.index_file, ed::entry_size); });
+    const bool opened = record_opened && index_opened;
     std::int32_t cards = 0, entries = 0;
     if (!opened || !size_of(pair.record_file, cards) || !size_of(pair.index_file, entries))
         return Opened::failed;
@@ -159,7 +161,6 @@ void add_records(records::RecordFiles& pair) {
             return;
     }
     std::string key1;
-    bool saved = true;
     for (;;) {
         if (number >= max_records) {
             bottom_notice(t::file_full);
@@ -191,8 +192,10 @@ void add_records(records::RecordFiles& pair) {
         }
         ++number;
     }
-    saved = close_checked(pair.record_file) & close_checked(pair.index_file);
-    if (!saved) bottom_notice(t::not_saved);
+    // Both are closed, whatever the first close gave.
+    const bool record_saved = close_checked(pair.record_file);
+    const bool index_saved = close_checked(pair.index_file);
+    if (!record_saved || !index_saved) bottom_notice(t::not_saved);
 }
 
 }  // namespace cardbase
