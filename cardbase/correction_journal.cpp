@@ -30,17 +30,6 @@ std::uint32_t get32(const std::uint8_t* at) {
     return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
 }
 
-// Only a plain name of a pair of ours is acted on.
-bool plain_pair_name(const std::string& name, const char* extension) {
-    const std::size_t dot = name.find('.');
-    if (dot == 0 || dot == std::string::npos || dot > 8 || name.substr(dot) != extension) return false;
-    for (std::size_t i = 0; i < dot; ++i) {
-        const char c = name[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return true;
-}
-
 struct Parts {
     std::string record_name, index_name;
     int k = 0;
@@ -87,8 +76,8 @@ bool read_journal(Parts& p) {
     std::memcpy(p.before.data(), j.data() + at, ed::record_size);
     std::memcpy(p.after.data(), j.data() + at + ed::record_size, ed::record_size);
     std::memcpy(p.entry.data(), j.data() + at + 2 * ed::record_size, ed::entry_size);
-    return p.k >= 0 && p.k < records::max_cards && plain_pair_name(p.record_name, ".DTA") &&
-           plain_pair_name(p.index_name, ".IDX");
+    return p.k >= 0 && p.k < records::max_cards && records::own_pair_name(p.record_name, ".DTA") &&
+           records::own_pair_name(p.index_name, ".IDX");
 }
 
 }  // namespace

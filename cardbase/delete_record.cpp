@@ -33,28 +33,6 @@ struct Steps {
     }
 };
 
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-        if (up(a[i]) != up(b[i])) return false;
-    }
-    return true;
-}
-
-// A card file name as this program makes them: 1 to 8 letters or digits
-// and the extension. Names read back from a marker must be such names, so
-// that a marker from elsewhere cannot move a file anywhere else.
-bool own_pair_name(std::string_view name, std::string_view extension) {
-    if (name.size() < extension.size() + 1 || name.size() > 8 + extension.size()) return false;
-    if (!same_name(name.substr(name.size() - extension.size()), extension)) return false;
-    const std::string_view base = name.substr(0, name.size() - extension.size());
-    if (same_name(base, "TEMP")) return false;
-    return std::all_of(base.begin(), base.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    });
-}
-
 std::string marker_text(std::string_view record_name, std::string_view index_name) {
     std::string text;
     for (std::string_view line :
@@ -113,7 +91,7 @@ Marker read_marker(const char* name) {
     m.index_name = bytes.substr(second + 2, third - second - 2);
     // Names that are not of a card pair would move files this program does
     // not own: such a marker is not acted on.
-    if (!own_pair_name(m.record_name, ".DTA") || !own_pair_name(m.index_name, ".IDX")) {
+    if (!records::own_pair_name(m.record_name, ".DTA") || !records::own_pair_name(m.index_name, ".IDX")) {
         m.state = Marker::foreign;
         return m;
     }
@@ -286,7 +264,7 @@ Compaction compact_pair(records::RecordFiles& pair, int k) {
     for (const char* name : {work_record_name, work_index_name, begun_marker_name, renames_marker_name}) {
         const bool there = dos::file_exists(name);
         if (!steps.ok()) return leave(Compaction::failed);
-        if (there || same_name(pair.record_name, name) || same_name(pair.index_name, name))
+        if (there || records::same_name(pair.record_name, name) || records::same_name(pair.index_name, name))
             return leave(Compaction::in_the_way);
     }
     write_marker(begun_marker_name, pair, false);

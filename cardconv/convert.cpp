@@ -10,6 +10,7 @@
 #include "cardconv/texts.h"
 #include "common/dialogs/dialogs.h"
 #include "common/records/edition.h"
+#include "common/records/record_files.h"
 #include "common/screen/ink.h"
 #include "common/screen/text.h"
 #include "platform/core/runtime.h"
@@ -129,12 +130,7 @@ void convert_to_text() {
     wait_for_enter();
 }
 
-bool valid_base_name(std::string_view name) {
-    if (name.empty() || name.size() > 8) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    });
-}
+bool valid_base_name(std::string_view name) { return records::plain_base_name(name); }
 
 std::string record_name_for(std::string_view base) {
     std::string name(base);

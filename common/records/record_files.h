@@ -2,11 +2,41 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/records/edition.h"
 #include "platform/core/dos_files.h"
 
 namespace records {
+
+// Names compared as DOS compares them: without regard to the case of ASCII letters.
+inline bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+        if (up(a[i]) != up(b[i])) return false;
+    }
+    return true;
+}
+
+// A base name as the programs let one be typed: 1 to 8 letters or digits.
+inline bool plain_base_name(std::string_view base) {
+    if (base.empty() || base.size() > 8) return false;
+    for (const char c : base)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
+
+// A card file name as the record manager makes them: a plain base name other
+// than TEMP (the deletion's work files) and the extension. Names read back
+// from a marker or a journal must be such names, so that one from elsewhere
+// cannot make the program write any other file.
+inline bool own_pair_name(std::string_view name, std::string_view extension) {
+    if (name.size() <= extension.size()) return false;
+    if (!same_name(name.substr(name.size() - extension.size()), extension)) return false;
+    const std::string_view base = name.substr(0, name.size() - extension.size());
+    return plain_base_name(base) && !same_name(base, "TEMP");
+}
 
 struct RecordFiles {
     std::string record_name;

@@ -68,13 +68,13 @@ void write_count() {
 
 struct FaultHook {
     FaultHook() {
-        if (const char* spec = std::getenv("CARDBASE_FAULT")) {
+        if (const char* armed = std::getenv("CARDBASE_FAULT")) {
             int n = 0, error = 0;
-            if (std::sscanf(spec, "fail:%d:%d", &n, &error) == 2)
+            if (std::sscanf(armed, "fail:%d:%d", &n, &error) == 2)
                 fail_call(n, error);
-            else if (std::sscanf(spec, "from:%d:%d", &n, &error) == 2)
+            else if (std::sscanf(armed, "from:%d:%d", &n, &error) == 2)
                 fail_from(n, error);
-            else if (std::sscanf(spec, "stop:%d", &n) == 1)
+            else if (std::sscanf(armed, "stop:%d", &n) == 1)
                 stop_at(n);
         }
         count_file = std::getenv("CARDBASE_FAULT_COUNT");
