@@ -50,10 +50,10 @@ public:
 };
 
 struct BackendOptions {
-    int scale = 0;       // 0: the largest whole factor that fits the desktop
+    int scale = 0;  // 0: the largest whole factor that fits the desktop
     bool mute = false;
     const char* title = "";
-    int width = 640;     // the screen mode, so the window can be sized at once
+    int width = 640;  // the screen mode, so the window can be sized at once
     int height = 480;
     Adapter adapter = Adapter::vga;
 };
