@@ -58,11 +58,14 @@ struct BackendOptions {
     Adapter adapter = Adapter::vga;
 };
 
-std::unique_ptr<Backend> make_headless_backend();
+// Makes the window backend. Returns null and fills `error` when no window
+// can be had; sound problems are reported once on standard error and the
+// window runs silent.
+using WindowFactory = std::unique_ptr<Backend> (*)(const BackendOptions& options, std::string* error);
+using HeadlessFactory = std::unique_ptr<Backend> (*)();
 
-// Defined by the window backend. Returns null and fills `error` when no
-// display can be had; sound problems are reported once on standard error
-// and the window runs silent.
-std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std::string* error);
+// What a backend module and the program that loads it must agree on; a
+// module of another build says another number and is not used.
+inline constexpr int backend_module_abi = 1;
 
 }  // namespace plat

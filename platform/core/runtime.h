@@ -12,6 +12,7 @@
 #include "platform/core/backend.h"
 #include "platform/core/framebuffer.h"
 #include "platform/core/options.h"
+#include "platform/core/printer_device.h"
 
 namespace plat {
 
@@ -21,6 +22,17 @@ struct ProgramInfo {
     int vga_height;
     std::span<const ProgramOption> options{};  // the program's own, beside the platform's
 };
+
+// Where a program's backends come from, handed over by its main before
+// start: the headless backend, the window (normally from its module) and the
+// printer on a print server's queue (likewise). A factory left out is a run
+// of that kind that the program refuses with 253.
+struct Backends {
+    HeadlessFactory headless = nullptr;
+    WindowFactory window = nullptr;
+    PrinterFactory cups_printer = nullptr;
+};
+void use_backends(const Backends& backends);
 
 // Takes the platform options out of argv (argc shrinks), opens the backend,
 // the printer device and the trace. A bad option, a bad key script or no
@@ -40,7 +52,8 @@ struct TestSetup {
     std::string trace_path;       // empty: no trace
     std::string screenshot_path;  // empty: no screenshot at the end
 };
-// A bad key script ends it with ProgramExit{253}.
+// A bad key script ends it with ProgramExit{253}. Defined beside the
+// headless backend, whose library the tests link.
 void start_for_test(const ProgramInfo& info, const TestSetup& setup);
 // The same on a backend of the test's own (a stand-in for a window).
 void start_for_test(const ProgramInfo& info, const TestSetup& setup, std::unique_ptr<Backend> backend);
