@@ -136,6 +136,7 @@ struct Runtime final : EventSink {
     int tone_hz = 0;
 
     std::int64_t clock_base_us = 0;  // the clock at start, us since 1970 (no zone)
+    std::uint64_t waits = 0;         // waits and polls so far
 
     ~Runtime() override {
         flush_printer();
@@ -276,6 +277,7 @@ struct Runtime final : EventSink {
     // What every wait and poll does first: the window's events and picture,
     // then the script.
     void service() {
+        ++waits;
         backend->pump_events(*this);
         if (beep_owed) {
             beep_owed = false;
@@ -728,6 +730,8 @@ DateTime date_time() {
 }
 
 std::int64_t run_time_ms() { return runtime().now_us() / us_per_ms; }
+
+std::uint64_t wait_count() { return rt ? rt->waits : 0; }
 
 void sound(int hz) { runtime().set_tone(hz > 0 ? hz : 0); }
 

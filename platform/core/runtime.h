@@ -96,6 +96,9 @@ struct DateTime {
 DateTime date_time();
 // Milliseconds since start, as the trace counts them.
 std::int64_t run_time_ms();
+// How many times the program waited or polled so far (0 before start):
+// while it waits, other programs may change its files.
+std::uint64_t wait_count();
 
 // PC speaker.
 void sound(int hz);
