@@ -2,13 +2,11 @@
 # What a start costs, against its floor measured in the same run: a headless
 # start and leave of cardbase2 and a --convert of an empty card file against
 # a C++ program that loads only the C++ runtime and libpng (time and peak
-# memory); a --convert of 32767 cards against writing the same bytes durably
-# (work file, fsync, rename over, fsync of the folder); a start in a folder
-# of 10000 other files against the same start in an empty folder. Medians of
-# 21 runs. Usage: bench/start_up.sh BUILD-FOLDER
+# memory); a start in a folder of 10000 other files against the same start
+# in a folder of its own files alone. Medians of 21 runs (bench/converter.sh
+# has the --convert of a full card file). Usage: bench/start_up.sh BUILD-FOLDER
 set -euo pipefail
 build="$(cd "$1" && pwd)"
-here="$(cd "$(dirname "$0")" && pwd)"
 measure="$build/bench/bench_measure"
 floor="$build/bench/bench_floor"
 base="$build/cardbase/cardbase2"
@@ -27,44 +25,25 @@ row() {  # TITLE MS KB BASE-MS BASE-KB GOAL
 printf 'Space wait=100 Esc wait=50 Esc\n' >"$work/leave.keys"
 mkdir -p "$work/start" "$work/empty" "$work/crowd"
 cp "$build/data/"*.FIG "$work/start/"
-cp "$build/data/"*.FIG "$work/crowd/"
 : >"$work/empty/GENERAL2.DTA"
+# The card pair, made by a first run, so that every counted run finds it.
+(cd "$work/start" && "$base" --headless --keys="$work/leave.keys" >/dev/null 2>&1 || true)
 
+# The floor, before and after, as the machine's speed drifts.
 read -r ft fm < <("$measure" "$runs" "$work/start" /dev/null -- "$floor")
 read -r t m < <("$measure" "$runs" "$work/start" /dev/null -- "$base" --headless --keys="$work/leave.keys")
 read -r ft2 fm2 < <("$measure" "$runs" "$work/start" /dev/null -- "$floor")
 ft=$(awk -v a="$ft" -v b="$ft2" 'BEGIN { print (a + b) / 2 }')
+fm=$((fm > fm2 ? fm : fm2))
 row "start and leave, headless" "$t" "$m" "$ft" "$fm" 1.5
 printf '%-46s %s (goal <= 2)\n' "  its peak memory against the floor's" "$(ratio "$m" "$fm")"
 read -r t m < <("$measure" "$runs" "$work/empty" /dev/null -- "$conv" --convert)
 row "--convert of an empty card file" "$t" "$m" "$ft" "$fm" 1.5
 
-# 32767 full cards of edition 2.
-card() {
-    local caps=(35 50 35 35 100 100 3 3 3 100 100 100) c
-    for c in "${caps[@]}"; do
-        printf "\\$(printf '%03o' "$c")"
-        head -c "$c" /dev/zero | tr '\0' 'W'
-    done
-}
-mkdir -p "$work/full"
-card >"$work/full/GENERAL2.DTA"
-while [ "$(stat -c %s "$work/full/GENERAL2.DTA")" -lt $((32767 * 676)) ]; do
-    cat "$work/full/GENERAL2.DTA" "$work/full/GENERAL2.DTA" >"$work/full/t" && mv "$work/full/t" "$work/full/GENERAL2.DTA"
-done
-truncate -s $((32767 * 676)) "$work/full/GENERAL2.DTA"
-(cd "$work/full" && "$conv" --convert && cp GENERAL2 reference.txt)
-read -r t m < <("$measure" 7 "$work/full" /dev/null -- "$conv" --convert)
-read -r bt bm < <("$measure" 7 "$work/full" /dev/null -- "$floor" reference.txt copy.txt)
-cmp -s "$work/full/GENERAL2" "$work/full/reference.txt"
-row "--convert, 32767 cards" "$t" "$m" "$bt" "$bm" 1.2
-
-# 10000 other files beside the card files.
+# The same folder with 10000 other files beside the card files.
+cp "$work/start/"* "$work/crowd/"
 (cd "$work/crowd" && seq -f 'other%05g.txt' 1 10000 | xargs touch)
-cp "$work/start/"*.FIG "$work/crowd/" 2>/dev/null || true
-(cd "$work/start" && "$base" --headless --keys="$work/leave.keys" >/dev/null 2>&1 || true)
-cp "$work/start/GENERAL2."* "$work/crowd/"
 read -r et em < <("$measure" "$runs" "$work/start" /dev/null -- "$base" --headless --keys="$work/leave.keys")
 read -r ct cm < <("$measure" "$runs" "$work/crowd" /dev/null -- "$base" --headless --keys="$work/leave.keys")
-printf '%-46s %8.2f ms   empty folder %8.2f ms   ratio %s (goal <= 1.1)\n' "start and leave among 10000 other files" \
+printf '%-46s %8.2f ms   without them %8.2f ms   ratio %s (goal <= 1.1)\n' "start and leave among 10000 other files" \
     "$ct" "$et" "$(ratio "$ct" "$et")"
