@@ -43,7 +43,7 @@ row "--convert of an empty card file" "$t" "$m" "$ft" "$fm" 1.5
 # The same folder with 10000 other files beside the card files.
 cp "$work/start/"* "$work/crowd/"
 (cd "$work/crowd" && seq -f 'other%05g.txt' 1 10000 | xargs touch)
-read -r et em < <("$measure" "$runs" "$work/start" /dev/null -- "$base" --headless --keys="$work/leave.keys")
-read -r ct cm < <("$measure" "$runs" "$work/crowd" /dev/null -- "$base" --headless --keys="$work/leave.keys")
+read -r et _ < <("$measure" "$runs" "$work/start" /dev/null -- "$base" --headless --keys="$work/leave.keys")
+read -r ct _ < <("$measure" "$runs" "$work/crowd" /dev/null -- "$base" --headless --keys="$work/leave.keys")
 printf '%-46s %8.2f ms   without them %8.2f ms   ratio %s (goal <= 1.1)\n' "start and leave among 10000 other files" \
     "$ct" "$et" "$(ratio "$ct" "$et")"
