@@ -51,6 +51,8 @@ constexpr std::int64_t window_wait_us = 250 * us_per_ms;
 constexpr std::int64_t pause_chain_us = 10 * us_per_ms;
 
 volatile std::sig_atomic_t signalled = 0;
+// Waits and polls of the process, over every runtime a test starts.
+std::uint64_t waits_so_far = 0;
 extern "C" void on_signal(int) { signalled = 1; }
 
 // Days since 1970-01-01 of a civil date, and back.
@@ -136,7 +138,6 @@ struct Runtime final : EventSink {
     int tone_hz = 0;
 
     std::int64_t clock_base_us = 0;  // the clock at start, us since 1970 (no zone)
-    std::uint64_t waits = 0;         // waits and polls so far
 
     ~Runtime() override {
         flush_printer();
@@ -277,7 +278,7 @@ struct Runtime final : EventSink {
     // What every wait and poll does first: the window's events and picture,
     // then the script.
     void service() {
-        ++waits;
+        ++waits_so_far;
         backend->pump_events(*this);
         if (beep_owed) {
             beep_owed = false;
@@ -731,7 +732,7 @@ DateTime date_time() {
 
 std::int64_t run_time_ms() { return runtime().now_us() / us_per_ms; }
 
-std::uint64_t wait_count() { return rt ? rt->waits : 0; }
+std::uint64_t wait_count() { return waits_so_far; }
 
 void sound(int hz) { runtime().set_tone(hz > 0 ? hz : 0); }
 

@@ -96,7 +96,7 @@ struct DateTime {
 DateTime date_time();
 // Milliseconds since start, as the trace counts them.
 std::int64_t run_time_ms();
-// How many times the program waited or polled so far (0 before start):
+// How many times the program waited or polled so far:
 // while it waits, other programs may change its files.
 std::uint64_t wait_count();
 

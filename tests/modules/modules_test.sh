@@ -21,13 +21,17 @@ trap 'if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "work files kept 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; passes=$((passes + 1)); }
 
-# Two layouts: no modules at all, and modules that are not ours.
-for layout in absent broken; do
+# Three layouts: no modules at all, files that are no modules, and each
+# module under the other's name (it loads, but lacks the entry point).
+for layout in absent broken swapped; do
     mkdir -p "$work/$layout"
     cp "$cardbase2" "$cardconv2" "$work/$layout/"
 done
 echo "not a module" >"$work/broken/cardbase-window.so"
 echo "not a module" >"$work/broken/cardbase-cups.so"
+modules=$(dirname "$cardbase2")
+cp "$modules/cardbase-cups.so" "$work/swapped/cardbase-window.so"
+cp "$modules/cardbase-window.so" "$work/swapped/cardbase-cups.so"
 
 # The installed programs themselves name none of the libraries the modules
 # bring in.
@@ -107,6 +111,8 @@ absent|the CUPS module cannot be loaded|cardbase2|--headless --keys=$leave_keys 
 absent|the CUPS module cannot be loaded|cardbase2|--headless --keys=$leave_keys --printer=cups:office
 broken|the window module|cardbase2|
 broken|the CUPS module|cardbase2|--headless --keys=$leave_keys --printer=cups
+swapped|is not one of this program's; install the package's dependencies|cardbase2|
+swapped|is not one of this program's; install the package's dependencies|cardbase2|--headless --keys=$leave_keys --printer=cups
 CASES
 
 echo "$passes passed, $failures failed"
