@@ -6,9 +6,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/scripts/packages.sh"
 cardbase_ensure_packages
 
+# The sanitize preset: sanitizers, warnings as errors, the fault hook armed
+# for the sweeps; its build folder is build-test.
+cd "$here"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize --parallel "$(nproc)"
 build="$here/build-test"
-cmake -S "$here" -B "$build" -DCARDBASE_SANITIZE=ON -DCARDBASE_WERROR=ON -DCARDBASE_FAULT_HOOK=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"

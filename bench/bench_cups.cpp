@@ -19,6 +19,7 @@
 #include "common/screen/printer.h"
 #include "platform/core/printer_device.h"
 #include "platform/core/runtime.h"
+#include "platform/cups/cups_printer.h"
 #include "platform/cups/pdf_pages.h"
 #include "platform/printout/printer_stream.h"
 #include "tests/cupsd/cupsd.h"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The converter against its baselines: --convert of a full card file (32767
-# cards, 22 MB) against cat writing the same bytes in the same folder, its
+# cards, 22 MB) against writing the same bytes durably in the same folder
+# (a work file, fsync, rename over the old name, fsync of the folder), its
 # memory against a file of 100 cards, and its start and leave against the
 # record manager's. Usage: bench/converter.sh BUILD-FOLDER
 set -euo pipefail
@@ -33,9 +34,9 @@ printf 'converting %d cards (%d bytes) to %d bytes of text\n' 32767 "$(stat -c %
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 read -r t m < <("$measure" 5 "$work/full" /dev/null -- "$conv" --convert)
-read -r bt bm < <("$measure" 5 "$work/full" /dev/null -- sh -c 'cat reference.txt > copy.txt')
+read -r bt bm < <("$measure" 5 "$work/full" /dev/null -- "$build/bench/bench_floor" reference.txt copy.txt)
 cmp "$work/full/GENERAL2" "$work/full/reference.txt"
-printf '%-44s %8.2f ms %7d KB   baseline %8.2f ms %7d KB   ratio %s\n' "--convert, 32767 cards vs cat" \
+printf '%-44s %8.2f ms %7d KB   baseline %8.2f ms %7d KB   ratio %s\n' "--convert, 32767 cards vs a durable copy" \
     "$t" "$m" "$bt" "$bm" "$(ratio "$t" "$bt")"
 read -r st sm < <("$measure" 5 "$work/small" /dev/null -- "$conv" --convert)
 printf '%-44s %8.2f ms %7d KB   32767 cards %7d KB   ratio %s\n' "--convert, memory of 100 cards" \

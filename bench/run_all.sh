@@ -4,7 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-release"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_cups bench_file_list bench_measure cardbase2 cardconv2 cardcheck data_files >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_cups bench_file_list bench_measure bench_floor bench_sdl_floor window_probe window_module cups_module cardbase2 cardconv2 cardcheck data_files >/dev/null
 
 echo "== drawing and printing in memory"
 "$build/bench/bench_screen" --benchmark_min_time=0.2
@@ -63,6 +63,10 @@ list_one_cmd="$build/cardbase/cardbase2 --headless --keys=$work/list_one.keys"
 compare "listing 1000 cards vs stopping at the first" "$work/list.keys" "$list_one_cmd" make_cards
 
 echo
+echo "== starting: against a program of the C++ runtime and libpng alone"
+"$here/bench/start_up.sh" "$build"
+
+echo
 echo "== the converter"
 "$here/bench/converter.sh" "$build"
 
@@ -80,7 +84,7 @@ echo "== the card files of a folder of 10000 files (target under 10 ms)"
 
 echo
 echo "== window waiting in the main menu, the clock running"
-if [ -x "$here/bench/window_idle.sh" ]; then "$here/bench/window_idle.sh" "$build/cardbase/cardbase2"; fi
+if [ -x "$here/bench/window_idle.sh" ]; then "$here/bench/window_idle.sh" "$build/cardbase/cardbase2" 12; fi
 
 echo
 echo "== the start-up tune's timing in a window"

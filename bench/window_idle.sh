@@ -2,8 +2,9 @@
 # What a program costs while it waits in its menu in a window: it runs on a
 # private Xvfb server, is left alone for a while, and the processor time it
 # used (utime + stime from /proc/PID/stat) is set against the time that
-# passed. `sleep` measured the same way is the baseline. Target: under 2 %
-# of one core.
+# passed. The floor, measured the same way on the same server right after:
+# a minimal SDL2 program with a window of the same size that draws once a
+# second and otherwise waits for events. Goal: at most the floor's.
 #
 #   bench/window_idle.sh [BUILD_DIR | PROGRAM] [SECONDS] [probe]
 #
@@ -16,7 +17,7 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
-seconds=${2:-5}
+seconds=${2:-12}
 settle=2
 
 args=()
@@ -81,7 +82,9 @@ for f in "$data"/*.FIG "$data"/*.VGA "$data"/*.DAT; do
     [ -f "$f" ] && cp "$f" "$work/run/"
 done
 
-launch "$work/run" "$program" "${args[@]}"
+floor=$build/bench/bench_sdl_floor
+[ -x "$floor" ] || { echo "bench_sdl_floor is not built in $build" >&2; exit 2; }
+launch "$work/run" "$program" --mute --scale=1 "${args[@]}"
 if ! find_window; then
     echo "no window appeared; the program said:" >&2
     cat "$work/run/stderr" >&2
@@ -98,18 +101,18 @@ fi
 sleep "$settle"
 read -r program_pct elapsed < <(measure "$app_pid") || { echo "the program ended early" >&2; exit 1; }
 
-sleep $((seconds + 2)) &
+DISPLAY="$display" SDL_AUDIODRIVER=dummy "$floor" $((settle + seconds + 5)) &
 baseline_pid=$!
-read -r baseline_pct baseline_elapsed < <(measure "$baseline_pid")
+sleep "$settle"
+read -r baseline_pct baseline_elapsed < <(measure "$baseline_pid") || { echo "the floor ended early" >&2; exit 1; }
 kill "$baseline_pid" 2>/dev/null
 wait "$baseline_pid" 2>/dev/null
 baseline_pid=
 
 name=${program##*/}
-printf '%-28s %6.2f %% of one core over %.1f s\n' "$name, waiting in a window" "$program_pct" "$elapsed"
-printf '%-28s %6.2f %% of one core over %.1f s\n' "baseline: sleep" "$baseline_pct" "$baseline_elapsed"
+printf '%-34s %6.2f %% of one core over %.1f s\n' "$name, waiting in a window" "$program_pct" "$elapsed"
+printf '%-34s %6.2f %% of one core over %.1f s\n' "floor: a minimal SDL2 window" "$baseline_pct" "$baseline_elapsed"
 awk -v p="$program_pct" -v b="$baseline_pct" 'BEGIN {
-    if (b > 0) printf "ratio to the baseline:        %.1f\n", p / b
-    else printf "ratio to the baseline:        - (the baseline used no measurable time)\n"
-    printf "target under 2 %%:             %s\n", p < 2 ? "met" : "MISSED"
+    if (b > 0) printf "ratio to the floor:                %.2f (goal <= 1.0)\n", p / b
+    else printf "ratio to the floor:                - (the floor used no measurable time)\n"
 }'

@@ -38,6 +38,19 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq --reinstall "$deb" >/dev/null || fail "apt-get could not install $deb"
 [ "$(command -v cardbase2)" = /usr/bin/cardbase2 ] || fail "cardbase2 is not /usr/bin/cardbase2"
 
+step "the programs link neither SDL2 nor cairo nor libcups; the modules that do are beside them"
+for program in cardbase1 cardbase2 cardconv1 cardconv2; do
+    needed=$(readelf -d "/usr/lib/cardbase/$program" | grep NEEDED) || fail "readelf cannot read $program"
+    ! grep -qiE 'sdl2|cairo|cups' <<<"$needed" || fail "$program names a library it should load only as a module: $needed"
+    ! ldd "/usr/lib/cardbase/$program" | grep -qiE 'sdl2|cairo|cups' || fail "$program maps SDL2, cairo or libcups at start"
+done
+ldd /usr/lib/cardbase/cardbase-window.so | grep -q libSDL2 || fail "the window module does not load SDL2"
+ldd /usr/lib/cardbase/cardbase-cups.so | grep -q libcups || fail "the CUPS module does not load libcups"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libsdl2 libcairo2 libcups2; do
+    grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
+done
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home

@@ -6,6 +6,8 @@ CARDBASE_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev
 CARDBASE_PACKAGES="$CARDBASE_PACKAGES libcups2-dev libcairo2-dev cups cups-client printer-driver-cups-pdf poppler-utils"
 # And what scripts/fuzz.sh needs beside them: clang with libFuzzer.
 CARDBASE_FUZZ_PACKAGES="clang libclang-rt-14-dev"
+# And what CI checks the sources with.
+CARDBASE_CHECK_PACKAGES="clang-format"
 
 # Prints the packages of the list (CARDBASE_PACKAGES unless one is given)
 # that are not installed.

@@ -21,6 +21,8 @@ namespace screen::art {
 
 namespace {
 
+// The pictures are laid out by hand, row under row: no formatter touches them.
+// clang-format off
 // Both programs.
 constexpr GlyphArt shared_table[] = {
     // 33 '!': exclamation mark
@@ -3492,6 +3494,7 @@ constexpr GlyphArt converter_table[] = {
         "....#....",
     }},
 };
+// clang-format on
 
 }  // namespace
 

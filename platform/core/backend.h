@@ -50,19 +50,22 @@ public:
 };
 
 struct BackendOptions {
-    int scale = 0;       // 0: the largest whole factor that fits the desktop
+    int scale = 0;  // 0: the largest whole factor that fits the desktop
     bool mute = false;
     const char* title = "";
-    int width = 640;     // the screen mode, so the window can be sized at once
+    int width = 640;  // the screen mode, so the window can be sized at once
     int height = 480;
     Adapter adapter = Adapter::vga;
 };
 
-std::unique_ptr<Backend> make_headless_backend();
+// Makes the window backend. Returns null and fills `error` when no window
+// can be had; sound problems are reported once on standard error and the
+// window runs silent.
+using WindowFactory = std::unique_ptr<Backend> (*)(const BackendOptions& options, std::string* error);
+using HeadlessFactory = std::unique_ptr<Backend> (*)();
 
-// Defined by the window backend. Returns null and fills `error` when no
-// display can be had; sound problems are reported once on standard error
-// and the window runs silent.
-std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std::string* error);
+// What a backend module and the program that loads it must agree on; a
+// module of another build says another number and is not used.
+inline constexpr int backend_module_abi = 1;
 
 }  // namespace plat

@@ -47,8 +47,11 @@ bool seam_refuses() {
     return injected;
 }
 
+void folder_changed();
+
 int sys_open(const char* path, int flags, mode_t mode = 0) {
     if (seam_refuses()) return -1;
+    if (flags & O_CREAT) folder_changed();
     return ::open(path, flags | O_CLOEXEC, mode);
 }
 ssize_t sys_read(int fd, void* buffer, size_t count) {
@@ -81,14 +84,17 @@ int sys_fstatat(int dir_fd, const char* path, struct stat* st, int flags) {
 }
 int sys_unlink(const char* path) {
     if (seam_refuses()) return -1;
+    folder_changed();
     return ::unlink(path);
 }
 int sys_rename_noreplace(const char* from, const char* to) {
     if (seam_refuses()) return -1;
+    folder_changed();
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 int sys_rename(const char* from, const char* to) {
     if (seam_refuses()) return -1;
+    folder_changed();
     return ::rename(from, to);
 }
 DIR* sys_opendir(const char* path) {
@@ -211,11 +217,39 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The names of the current directory equal to `name` but for case, `except`
-// left out. 0 or the errno of the failing call.
-int case_variants(const std::string& name, std::vector<std::string>& matches,
-                  const std::string* except = nullptr) {
-    matches.clear();
+// The names of the current folder, listed once for all the names a program
+// looks for in one go: a start asks for several files that are seldom there.
+// The listing stands until the folder may have changed: a call of ours that
+// adds, removes or renames a file, a new time on the folder (another
+// program's work), or a wait of the program.
+struct FolderListing {
+    bool valid = false;
+    std::uint64_t waits = 0;
+    struct stat folder {};
+    std::vector<std::string> names;
+};
+FolderListing listing;
+
+void folder_changed() { listing.valid = false; }
+
+bool same_folder(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The folder's names, from the listing that stands or a new one. 0 or the
+// errno of the failing call.
+int folder_names(const std::vector<std::string>*& names) {
+    // Looking at the folder's times is not a file operation of the program.
+    struct stat now {};
+    const bool known = ::stat(".", &now) == 0;
+    if (known && listing.valid && listing.waits == plat::wait_count() && same_folder(listing.folder, now)) {
+        names = &listing.names;
+        return 0;
+    }
+    listing.valid = false;
+    listing.names.clear();
     DIR* dir = sys_opendir(".");
     if (dir == nullptr) return errno;
     int error = 0;
@@ -225,12 +259,29 @@ int case_variants(const std::string& name, std::vector<std::string>& matches,
             error = errno;
             break;
         }
-        std::string_view entry_name = entry->d_name;
-        if (except != nullptr && entry_name == *except) continue;
-        if (same_ignoring_case(entry_name, name)) matches.emplace_back(entry_name);
+        listing.names.emplace_back(entry->d_name);
     }
     ::closedir(dir);  // releasing it is not a file operation of the program
-    return error;
+    if (error != 0) return error;
+    listing.valid = known;
+    listing.waits = plat::wait_count();
+    listing.folder = now;
+    names = &listing.names;
+    return 0;
+}
+
+// The names of the current directory equal to `name` but for case, `except`
+// left out. 0 or the errno of the failing call.
+int case_variants(const std::string& name, std::vector<std::string>& matches,
+                  const std::string* except = nullptr) {
+    matches.clear();
+    const std::vector<std::string>* names = nullptr;
+    if (int error = folder_names(names); error != 0) return error;
+    for (const std::string& entry_name : *names) {
+        if (except != nullptr && entry_name == *except) continue;
+        if (same_ignoring_case(entry_name, name)) matches.push_back(entry_name);
+    }
+    return 0;
 }
 
 // The one name that differs from `name` only in case, as DOS would find the

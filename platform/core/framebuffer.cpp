@@ -1,16 +1,13 @@
 #include "platform/core/framebuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace plat {
-
-const std::uint32_t ega_palette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 namespace {
 
@@ -264,6 +261,28 @@ std::size_t Framebuffer::image_size(int x1, int y1, int x2, int y2) {
     return (w + 7) / 8 * 4 * h + 6;
 }
 
+namespace {
+
+// The four plane bits of a colour, one in each byte (plane 0, the colour's
+// bit 3, in the lowest): eight of them shifted in one after the other give
+// the four plane bytes of eight pixels at once.
+constexpr std::array<std::uint32_t, 16> plane_bits = [] {
+    std::array<std::uint32_t, 16> bits{};
+    for (std::uint32_t c = 0; c < 16; ++c)
+        bits[c] = (c >> 3 & 1) | (c >> 2 & 1) << 8 | (c >> 1 & 1) << 16 | (c & 1) << 24;
+    return bits;
+}();
+
+// A plane byte spread out: byte i holds bit 7 - i, the pixel i of the eight.
+constexpr std::array<std::uint64_t, 256> spread_bits = [] {
+    std::array<std::uint64_t, 256> spread{};
+    for (std::uint64_t b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i) spread[b] |= (b >> (7 - i) & 1) << (8 * i);
+    return spread;
+}();
+
+}  // namespace
+
 void Framebuffer::get_image(int x1, int y1, int x2, int y2, std::uint8_t* buffer) const {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
@@ -273,15 +292,24 @@ void Framebuffer::get_image(int x1, int y1, int x2, int y2, std::uint8_t* buffer
     buffer[1] = static_cast<std::uint8_t>(((w - 1) >> 8) & 0xFF);
     buffer[2] = static_cast<std::uint8_t>((h - 1) & 0xFF);
     buffer[3] = static_cast<std::uint8_t>(((h - 1) >> 8) & 0xFF);
+    // A row of colours as get_pixel gives them (0 where nothing may be
+    // drawn), padded to whole bytes.
+    std::vector<std::uint8_t> colours(bpp * 8);
+    const i64 ax1 = i64{x1} + vp_x1_;
+    const i64 c_from = std::max<i64>(0, clip_x1_ - ax1), c_to = std::min<i64>(w - 1, clip_x2_ - ax1);
     std::uint8_t* row = buffer + 4;
     for (i64 r = 0; r < h; ++r, row += 4 * bpp) {
-        std::memset(row, 0, 4 * bpp);
-        for (i64 c = 0; c < w; ++c) {
-            const int colour = get_pixel(static_cast<int>(x1 + c), static_cast<int>(y1 + r));
-            const auto bit = static_cast<std::uint8_t>(0x80 >> (c & 7));
-            const auto byte = static_cast<std::size_t>(c >> 3);
-            for (int plane = 0; plane < 4; ++plane)
-                if (colour & (8 >> plane)) row[plane * bpp + byte] |= bit;
+        std::fill(colours.begin(), colours.end(), std::uint8_t{0});
+        const i64 ay = i64{y1} + r + vp_y1_;
+        if (ay >= clip_y1_ && ay <= clip_y2_ && c_from <= c_to) {
+            const std::uint8_t* src = pages_[active_].data() + static_cast<std::size_t>(ay) * width_;
+            std::copy(src + ax1 + c_from, src + ax1 + c_to + 1, colours.begin() + c_from);
+        }
+        for (std::size_t byte = 0; byte < bpp; ++byte) {
+            std::uint32_t planes = 0;
+            for (int i = 0; i < 8; ++i) planes = planes << 1 | plane_bits[colours[byte * 8 + i] & 15];
+            for (std::size_t plane = 0; plane < 4; ++plane)
+                row[plane * bpp + byte] = static_cast<std::uint8_t>(planes >> (8 * plane));
         }
     }
     row[0] = 0;  // filler
@@ -299,26 +327,22 @@ void Framebuffer::put_image(int x, int y, const std::uint8_t* buffer, std::size_
     const i64 c_from = std::max<i64>(0, clip_x1_ - ax), c_to = std::min<i64>(w - 1, clip_x2_ - ax);
     const i64 r_from = std::max<i64>(0, clip_y1_ - ay), r_to = std::min<i64>(rows - 1, clip_y2_ - ay);
     if (c_from > c_to || r_from > r_to) return;
-    const int flip = mode == PutMode::complement ? 15 : 0;
+    const std::uint64_t flip = mode == PutMode::complement ? 0x0F0F0F0F0F0F0F0Full : 0;
     for (i64 r = r_from; r <= r_to; ++r) {
         const std::uint8_t* src = buffer + 4 + static_cast<std::size_t>(r) * 4 * bpp;
         std::uint8_t* dst = active_row(static_cast<int>(ay + r)) + ax;
-        for (i64 c = c_from; c <= c_to; ++c) {
-            const auto byte = static_cast<std::size_t>(c >> 3);
-            const int shift = 7 - static_cast<int>(c & 7);
-            const int colour = ((src[byte] >> shift) & 1) << 3 | ((src[bpp + byte] >> shift) & 1) << 2 |
-                               ((src[2 * bpp + byte] >> shift) & 1) << 1 |
-                               ((src[3 * bpp + byte] >> shift) & 1);
-            dst[c] = static_cast<std::uint8_t>(colour ^ flip);
+        for (i64 byte = c_from / 8; byte <= c_to / 8; ++byte) {
+            const auto b = static_cast<std::size_t>(byte);
+            const std::uint64_t colours =
+                (spread_bits[src[b]] << 3 | spread_bits[src[bpp + b]] << 2 |
+                 spread_bits[src[2 * bpp + b]] << 1 | spread_bits[src[3 * bpp + b]]) ^
+                flip;
+            const i64 first = std::max(c_from, byte * 8), last = std::min(c_to, byte * 8 + 7);
+            for (i64 c = first; c <= last; ++c)
+                dst[c] = static_cast<std::uint8_t>(colours >> (8 * (c - byte * 8)));
         }
     }
     ++generation_;
-}
-
-std::uint32_t Framebuffer::shown_rgb(int colour_index) const {
-    colour_index &= 15;
-    if (adapter_ == Adapter::hercules) return colour_index == 0 ? 0x000000 : 0xFFFFFF;
-    return colour_index == 0 ? ega_palette[background_] : ega_palette[colour_index];
 }
 
 }  // namespace plat

@@ -111,7 +111,18 @@ private:
 };
 
 // The standard 16-colour palette as 0xRRGGBB.
-extern const std::uint32_t ega_palette[16];
+inline constexpr std::uint32_t ega_palette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// Header-only, as all that a backend reads of the screen: a backend module
+// links nothing of the core.
+inline std::uint32_t Framebuffer::shown_rgb(int colour_index) const {
+    colour_index &= 15;
+    if (adapter_ == Adapter::hercules) return colour_index == 0 ? 0x000000 : 0xFFFFFF;
+    return colour_index == 0 ? ega_palette[background_] : ega_palette[colour_index];
+}
 
 // Called per glyph pixel: kept inline.
 inline void Framebuffer::put_pixel(int x, int y, int colour) {

@@ -25,11 +25,11 @@ public:
 // path.
 bool is_cups_printer(const std::string& printer, std::string* queue);
 
-// A CUPS queue; an empty name is the server's default queue. Null, with a
-// one-line reason in `error`, when the server says there is no such queue
-// (or no default). A server that cannot be reached is no error: the printer
-// reads off line until it can.
-std::unique_ptr<PrinterDevice> make_cups_printer(const std::string& queue, const std::string& program,
-                                                 std::string* error);
+// Makes the printer on a print server's queue; an empty name is the
+// server's default queue. Null, with a one-line reason in `error`, when the
+// server says there is no such queue (or no default). A server that cannot
+// be reached is no error: the printer reads off line until it can.
+using PrinterFactory = std::unique_ptr<PrinterDevice> (*)(const std::string& queue,
+                                                          const std::string& program, std::string* error);
 
 }  // namespace plat

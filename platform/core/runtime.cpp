@@ -40,11 +40,19 @@ constexpr std::int64_t us_per_ms = 1000;
 constexpr std::int64_t us_per_s = 1000000;
 // A headless run whose script is used up and that only polls ends after this.
 constexpr std::int64_t idle_polling_limit_us = 60 * us_per_s;
+// A window's empty poll rests this long while the program has polled for
+// less than a second.
+constexpr std::int64_t quick_poll_us = 50;
+// The longest a window waits for its events in one go: a signal does not
+// wake the wait, so it is seen within this.
+constexpr std::int64_t window_wait_us = 250 * us_per_ms;
 // A window pause that begins less than this after the last one was due to
 // end continues its schedule.
 constexpr std::int64_t pause_chain_us = 10 * us_per_ms;
 
 volatile std::sig_atomic_t signalled = 0;
+// Waits and polls of the process, over every runtime a test starts.
+std::uint64_t waits_so_far = 0;
 extern "C" void on_signal(int) { signalled = 1; }
 
 // Days since 1970-01-01 of a civil date, and back.
@@ -122,8 +130,9 @@ struct Runtime final : EventSink {
     std::string printer_pending;
     bool printer_failed = false;
     bool printer_failure_told = false;
-    // A print server's queue in place of the file or port.
+    // A print server's queue in place of the file or port, and what makes it.
     std::unique_ptr<PrinterDevice> spooler;
+    PrinterFactory cups_printer = nullptr;
 
     std::FILE* trace = nullptr;
     int tone_hz = 0;
@@ -269,6 +278,7 @@ struct Runtime final : EventSink {
     // What every wait and poll does first: the window's events and picture,
     // then the script.
     void service() {
+        ++waits_so_far;
         backend->pump_events(*this);
         if (beep_owed) {
             beep_owed = false;
@@ -307,7 +317,9 @@ struct Runtime final : EventSink {
                 if (!next) script_done();
                 backend->idle(std::max<std::int64_t>(*next - now_us(), 0));
             } else {
-                std::int64_t rest = 10 * us_per_ms;
+                // A window wakes for its events; the script's next moment and
+                // a signal end the wait too.
+                std::int64_t rest = window_wait_us;
                 if (next) rest = std::min(rest, std::max<std::int64_t>(*next - now_us(), 0));
                 backend->idle(rest);
             }
@@ -326,21 +338,25 @@ struct Runtime final : EventSink {
             backend->idle(us_per_ms);
             return false;
         }
-        // Rest a little, more the longer nothing comes, paced against the
-        // clock so that a loop of N polls takes about N rests whatever the
-        // sleeps overshoot.
+        // Rest a little, paced against the clock so that a loop of N polls
+        // takes about N rests whatever the sleeps overshoot. After a second
+        // of nothing but polls, the program waits in a loop for a key or the
+        // time of day: each poll waits for the window's next event or the
+        // next whole second, whichever comes first.
         std::int64_t now = now_us();
         if (polls_since_us < 0) {
             polls_since_us = now;
             next_poll_us = now;
         }
-        std::int64_t polling = now - polls_since_us;
-        std::int64_t step = 50;
-        if (polling >= 2 * us_per_s)
-            step = 5000;
-        else if (polling > us_per_s)
-            step = 50 + (5000 - 50) * (polling - us_per_s) / us_per_s;
-        next_poll_us += step;
+        if (now - polls_since_us >= us_per_s) {
+            const std::int64_t into_second = (clock_base_us + now) % us_per_s;
+            std::int64_t rest = std::min(us_per_s - into_second, window_wait_us);
+            if (const std::optional<std::int64_t> next = next_script_moment())
+                rest = std::min(rest, std::max<std::int64_t>(*next - now, 0));
+            backend->idle(rest);
+            return false;
+        }
+        next_poll_us += quick_poll_us;
         if (next_poll_us < now - 20 * us_per_ms) next_poll_us = now;  // do not race to catch up
         if (next_poll_us > now) backend->idle(next_poll_us - now);
         return false;
@@ -373,8 +389,9 @@ struct Runtime final : EventSink {
             begun = pause_due_us;
         end = begun + ms * us_per_ms;
         pause_due_us = end;
+        // The window wakes for its events, which are handled at once.
         for (std::int64_t now = now_us(); now < end; now = now_us()) {
-            backend->idle(std::min<std::int64_t>(end - now, 5 * us_per_ms));
+            backend->idle(std::min<std::int64_t>(end - now, window_wait_us));
             service();
         }
     }
@@ -466,7 +483,11 @@ struct Runtime final : EventSink {
         if (path.empty()) return true;
         std::string queue;
         if (is_cups_printer(path, &queue)) {
-            spooler = make_cups_printer(queue, info.name ? info.name : "program", &error);
+            if (!cups_printer) {
+                error = "this program cannot print through CUPS";
+                return false;
+            }
+            spooler = cups_printer(queue, info.name ? info.name : "program", &error);
             return spooler != nullptr;
         }
         // Not blocking in open: the lp driver refuses an open while the
@@ -516,6 +537,7 @@ struct Runtime final : EventSink {
 };
 
 std::unique_ptr<Runtime> rt;
+Backends handed;
 
 Runtime& runtime() {
     if (!rt) {
@@ -539,9 +561,12 @@ std::string program_name(const ProgramInfo& info) { return info.name ? info.name
 
 }  // namespace
 
+void use_backends(const Backends& backends) { handed = backends; }
+
 void start(int& argc, char** argv, const ProgramInfo& info) {
     rt = std::make_unique<Runtime>();
     rt->info = info;
+    rt->cups_printer = handed.cups_printer;
     std::string name = program_name(info);
     std::string error;
     if (!parse_options(argc, argv, rt->options, error, info.options)) refuse_start(name + ": " + error);
@@ -565,7 +590,8 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
     for (const ProgramOption& o : info.options)
         if (o.without_screen && program_option(o.name)) without_screen = true;
     if (options.headless || without_screen) {
-        rt->backend = make_headless_backend();
+        if (!handed.headless) refuse_start(name + ": this program cannot run headless");
+        rt->backend = handed.headless();
     } else {
         BackendOptions bo;
         bo.scale = options.scale;
@@ -574,10 +600,11 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
         bo.adapter = options.adapter;
         bo.width = options.adapter == Adapter::hercules ? 720 : info.vga_width;
         bo.height = options.adapter == Adapter::hercules ? 348 : info.vga_height;
-        rt->backend = make_window_backend(bo, &error);
+        if (!handed.window) error = "this program has no window";
+        if (handed.window) rt->backend = handed.window(bo, &error);
         if (!rt->backend)
-            refuse_start(name + ": no window can be opened (" + error +
-                         "); use --headless to run without one");
+            refuse_start(name + ": no window can be opened: " + error +
+                         "; use --headless to run without one");
     }
     rt->load_script(script);
     rt->set_clock(options.clock);
@@ -593,10 +620,6 @@ std::optional<std::string> program_option(std::string_view name) {
     for (const auto& [given, value] : runtime().options.program_values)
         if (given == name) return value;
     return std::nullopt;
-}
-
-void start_for_test(const ProgramInfo& info, const TestSetup& setup) {
-    start_for_test(info, setup, make_headless_backend());
 }
 
 void start_for_test(const ProgramInfo& info, const TestSetup& setup, std::unique_ptr<Backend> backend) {
@@ -619,6 +642,7 @@ void start_for_test(const ProgramInfo& info, const TestSetup& setup, std::unique
         if (!rt->trace) refuse_start("the trace file " + setup.trace_path + " cannot be written");
     }
     rt->backend = std::move(backend);
+    rt->cups_printer = handed.cups_printer;
     rt->options.headless = rt->backend->virtual_time();
     rt->load_script(*script);
     rt->set_clock(rt->options.clock);
@@ -707,6 +731,8 @@ DateTime date_time() {
 }
 
 std::int64_t run_time_ms() { return runtime().now_us() / us_per_ms; }
+
+std::uint64_t wait_count() { return waits_so_far; }
 
 void sound(int hz) { runtime().set_tone(hz > 0 ? hz : 0); }
 

@@ -12,15 +12,27 @@
 #include "platform/core/backend.h"
 #include "platform/core/framebuffer.h"
 #include "platform/core/options.h"
+#include "platform/core/printer_device.h"
 
 namespace plat {
 
 struct ProgramInfo {
-    const char* name;   // "cardbase2"
-    int vga_width;      // the program's VGA mode
+    const char* name;  // "cardbase2"
+    int vga_width;     // the program's VGA mode
     int vga_height;
     std::span<const ProgramOption> options{};  // the program's own, beside the platform's
 };
+
+// Where a program's backends come from, handed over by its main before
+// start: the headless backend, the window (normally from its module) and the
+// printer on a print server's queue (likewise). A factory left out is a run
+// of that kind that the program refuses with 253.
+struct Backends {
+    HeadlessFactory headless = nullptr;
+    WindowFactory window = nullptr;
+    PrinterFactory cups_printer = nullptr;
+};
+void use_backends(const Backends& backends);
 
 // Takes the platform options out of argv (argc shrinks), opens the backend,
 // the printer device and the trace. A bad option, a bad key script or no
@@ -33,14 +45,15 @@ std::optional<std::string> program_option(std::string_view name);
 
 // For tests: a runtime on the headless backend without a command line.
 struct TestSetup {
-    std::string keys;           // key script text
-    std::string printer_path;   // empty: no printer device (always offline)
+    std::string keys;          // key script text
+    std::string printer_path;  // empty: no printer device (always offline)
     std::string clock = "2026-03-14T09:30:00";
     Adapter adapter = Adapter::vga;
     std::string trace_path;       // empty: no trace
     std::string screenshot_path;  // empty: no screenshot at the end
 };
-// A bad key script ends it with ProgramExit{253}.
+// A bad key script ends it with ProgramExit{253}. Defined beside the
+// headless backend, whose library the tests link.
 void start_for_test(const ProgramInfo& info, const TestSetup& setup);
 // The same on a backend of the test's own (a stand-in for a window).
 void start_for_test(const ProgramInfo& info, const TestSetup& setup, std::unique_ptr<Backend> backend);
@@ -66,23 +79,26 @@ Framebuffer& screen();
 bool headless();
 
 // BIOS keyboard service.
-KeyEvent bios_read_key();      // function 0: waits and removes
-bool bios_key_waiting();       // function 1: a poll, consumes nothing
+KeyEvent bios_read_key();  // function 0: waits and removes
+bool bios_key_waiting();   // function 1: a poll, consumes nothing
 
 // DOS console: function keys arrive as 0 and then the scan code.
 std::uint8_t read_char();
-bool key_waiting();            // a poll, consumes nothing
+bool key_waiting();  // a poll, consumes nothing
 void set_break_check(bool on);
 
 // Time.
 void delay_ms(int ms);
 struct DateTime {
-    int year, month, day, weekday;          // weekday 0 = Sunday
+    int year, month, day, weekday;  // weekday 0 = Sunday
     int hour, minute, second, hundredths;
 };
 DateTime date_time();
 // Milliseconds since start, as the trace counts them.
 std::int64_t run_time_ms();
+// How many times the program waited or polled so far:
+// while it waits, other programs may change its files.
+std::uint64_t wait_count();
 
 // PC speaker.
 void sound(int hz);

@@ -36,4 +36,7 @@ private:
     std::vector<Tone> tones_;
 };
 
+// A HeadlessFactory.
+std::unique_ptr<Backend> make_headless_backend();
+
 }  // namespace plat

@@ -140,9 +140,13 @@ public:
         if (!window_) return fail(error, "window");
         SDL_SetWindowMinimumSize(window_, w, h);
         // Pictures are paced by us; waiting for the display's refresh would
-        // stall the program's tunes and pauses.
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        // stall the program's tunes and pauses. A picture of 640 x 480 that
+        // changes a few times a second, scaled by a whole factor, costs least
+        // in software: a plain nearest copy into the window, where a GL
+        // context (without a graphics card, a rasteriser with a pool of
+        // threads) costs more to keep than to draw with.
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) return fail(error, "renderer");
         if (!make_texture()) return fail(error, "texture");
         // Keys are read as key presses; an input method would only get in the way.
@@ -169,15 +173,21 @@ public:
             .count();
     }
 
+    // Waits for the window's events: the first one ends the wait, so that a
+    // key reaches the program at once. A picture held back by the pacing is
+    // shown when its time comes.
     void idle(std::int64_t us) override {
         if (us <= 0) return;
         const std::int64_t until = now_us() + us;
-        // A picture held back by the pacing is shown when its time comes.
-        if (due() && next_frame_us_ < until) {
-            sleep_until(next_frame_us_);
-            show();
+        for (std::int64_t now = now_us();; now = now_us()) {
+            if (due() && now >= next_frame_us_) {
+                show();
+                now = now_us();
+            }
+            if (now >= until || !held_.empty()) return;
+            const std::int64_t wake = due() ? std::min(until, next_frame_us_) : until;
+            if (wait_for_event(wake - now)) return;
         }
-        sleep_until(until);
     }
 
     void present(const Framebuffer& screen) override {
@@ -200,45 +210,10 @@ public:
     }
 
     void pump_events(EventSink& sink) override {
+        for (const SDL_Event& event : held_) handle(event, sink);
+        held_.clear();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            switch (event.type) {
-                case SDL_QUIT:
-                    sink.close_requested();
-                    break;
-                case SDL_KEYDOWN:
-                    if (auto key = sdl::key_for_sdl(event.key.keysym.scancode, event.key.keysym.mod)) {
-                        sink.key_typed(*key);
-                    }
-                    break;
-                case SDL_WINDOWEVENT:
-                    switch (event.window.event) {
-                        case SDL_WINDOWEVENT_CLOSE:
-                            sink.close_requested();
-                            break;
-                        case SDL_WINDOWEVENT_EXPOSED:
-                        case SDL_WINDOWEVENT_SHOWN:
-                        case SDL_WINDOWEVENT_RESTORED:
-                        case SDL_WINDOWEVENT_SIZE_CHANGED:
-                            refresh_ = true;
-                            break;
-                        default:
-                            break;
-                    }
-                    break;
-                case SDL_RENDER_TARGETS_RESET:
-                    refresh_ = true;
-                    break;
-                case SDL_RENDER_DEVICE_RESET:
-                    // The texture went with the device.
-                    make_texture();
-                    stale_texture_ = true;
-                    refresh_ = true;
-                    break;
-                default:
-                    break;
-            }
-        }
+        while (SDL_PollEvent(&event)) handle(event, sink);
     }
 
     void tone(int hz) override {
@@ -249,6 +224,59 @@ public:
     }
 
 private:
+    void handle(const SDL_Event& event, EventSink& sink) {
+        switch (event.type) {
+            case SDL_QUIT:
+                sink.close_requested();
+                break;
+            case SDL_KEYDOWN:
+                if (auto key = sdl::key_for_sdl(event.key.keysym.scancode, event.key.keysym.mod)) {
+                    sink.key_typed(*key);
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        sink.close_requested();
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        refresh_ = true;
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                refresh_ = true;
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                // The texture went with the device.
+                make_texture();
+                stale_texture_ = true;
+                refresh_ = true;
+                break;
+            default:
+                break;
+        }
+    }
+
+    // True when an event came within `us`; it is kept for pump_events. The
+    // wait sleeps in the display connection, not in a loop of our own.
+    bool wait_for_event(std::int64_t us) {
+        if (us < 1000) {
+            std::this_thread::sleep_for(std::chrono::microseconds(us));
+            return false;
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::int64_t>(us / 1000, 1 << 30))) == 0)
+            return false;
+        held_.push_back(event);
+        return true;
+    }
+
     bool fail(std::string* error, const char* what) {
         if (error) *error = std::string(what) + ": " + SDL_GetError();
         return false;
@@ -340,9 +368,8 @@ private:
     bool stale_texture_ = false;  // pixels_ holds a picture the texture has not
     bool refresh_ = false;        // the window needs drawing again (exposed, resized)
     std::int64_t next_frame_us_ = 0;
+    std::vector<SDL_Event> held_;  // came while waiting, not yet handed on
 };
-
-}  // namespace
 
 std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std::string* error) {
     // The screen saver may run while a program waits in its menu.
@@ -374,4 +401,17 @@ std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std:
     return backend;
 }
 
+}  // namespace
+
 }  // namespace plat
+
+// The window module's entry points: what the program's loader looks up.
+extern "C" {
+
+[[gnu::visibility("default")]] int cardbase_module_abi() { return plat::backend_module_abi; }
+
+[[gnu::visibility("default")]] plat::Backend* cardbase_window_backend(const plat::BackendOptions* options,
+                                                                      std::string* error) {
+    return plat::make_window_backend(*options, error).release();
+}
+}

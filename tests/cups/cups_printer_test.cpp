@@ -1,4 +1,6 @@
 // The CUPS printer device against a CUPS server of the test's own.
+#include "platform/cups/cups_printer.h"
+
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

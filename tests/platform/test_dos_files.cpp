@@ -358,6 +358,30 @@ TEST_F(DosFiles, ExactMatchWinsAndTwoCaseVariantsAreNoMatch) {
     EXPECT_EQ(dos::io_result(), 2);
 }
 
+// One listing of the folder serves the looks of one moment; what another
+// program did while this one waited, and what this one did itself, is seen.
+TEST_F(DosFiles, ALookForANameInAnotherCaseSeesTheFolderAsItIsNow) {
+    plat::start_for_test({"dosfiles", 640, 480}, {});
+    put("marker.tmp", "");
+    EXPECT_TRUE(dos::file_exists("MARKER.TMP"));
+    EXPECT_FALSE(dos::file_exists("OTHER.TMP"));
+    fs::rename("marker.tmp", "other.tmp");  // another program, while this one waits
+    plat::delay_ms(1);
+    EXPECT_FALSE(dos::file_exists("MARKER.TMP"));
+    EXPECT_TRUE(dos::file_exists("OTHER.TMP"));
+
+    dos::File file;
+    dos::assign(file, "other.tmp");
+    dos::erase_file(file);  // this program, without a wait
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_FALSE(dos::file_exists("OTHER.TMP"));
+    dos::assign(file, "made.tmp");
+    dos::create_file(file, 1);
+    dos::close_file(file);
+    EXPECT_TRUE(dos::file_exists("MADE.TMP"));
+    plat::stop_for_test();
+}
+
 TEST_F(DosFiles, CreateEmptiesTheExistingFileOfAnotherCase) {
     put("temp.nme", "old content");
     dos::File file;

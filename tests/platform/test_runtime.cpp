@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/runtime.h"
+#include "platform/headless/headless_backend.h"
 
 namespace plat {
 namespace {
@@ -500,6 +501,7 @@ protected:
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         int argc = static_cast<int>(words.size());
+        plat::use_backends({plat::make_headless_backend, nullptr, nullptr});
         plat::start(argc, argv.data(), probe);
         enter_graphics(detect_adapter());
         screen().put_pixel(1, 1, 15);
@@ -573,14 +575,19 @@ namespace plat {
 namespace {
 
 // A stand-in for the window: real-time rules on a clock that moves only when
-// the runtime rests, and keys typed at set times.
+// the runtime rests, and keys typed at set times, which end a rest as the
+// window's events do.
 class FakeWindow : public Backend {
 public:
     bool virtual_time() const override { return false; }
     std::int64_t now_us() override { return now; }
     void idle(std::int64_t us) override {
-        if (us > 0) now += us + oversleep;
         ++idles;
+        if (us <= 0) return;
+        std::int64_t until = now + us + oversleep;
+        if (!typed.empty() && typed.front().first > now && typed.front().first < until)
+            until = typed.front().first;
+        now = until;
     }
     void present(const Framebuffer&) override { ++presents; }
     void pump_events(EventSink& sink) override {
@@ -671,17 +678,24 @@ TEST_F(WindowRuntime, TheClosingPauseOfPollsLastsAboutASecond) {
     EXPECT_EQ(window.presents, 19999);  // every poll offers the picture; the window throttles
 }
 
-TEST_F(WindowRuntime, LongPollingRestsAboutFiveMilliseconds) {
+TEST_F(WindowRuntime, LongPollingWaitsForTheNextSecondOrAKey) {
     FakeWindow& window = start_window("");
     while (window.now < 3 * 1000000) key_waiting();
-    std::int64_t before = window.now;
-    for (int i = 0; i < 10; ++i) key_waiting();
-    EXPECT_NEAR(static_cast<double>(window.now - before), 50000.0, 1000.0);
-    // A key starts the count again: quick polls.
-    window.typed.push_back({window.now, {'a', 0x1E}});
-    EXPECT_TRUE(key_waiting());
+    // A loop that only polls wakes a few times a second, and each whole
+    // second of the time of day finds it awake.
+    const int second = date_time().second;
+    const int idles = window.idles;
+    while (date_time().second == second) key_waiting();
+    EXPECT_LE(window.idles - idles, 5);
+    EXPECT_LT(date_time().hundredths, 1);
+    // A key ends the wait at once, and starts the count again: quick polls.
+    const std::int64_t typed_at = window.now + 300 * 1000;
+    window.typed.push_back({typed_at, {'a', 0x1E}});
+    while (!key_waiting()) {
+    }
+    EXPECT_EQ(window.now, typed_at);
     read_char();
-    before = window.now;
+    const std::int64_t before = window.now;
     for (int i = 0; i < 10; ++i) key_waiting();
     EXPECT_LE(window.now - before, 1000);
 }
@@ -689,9 +703,10 @@ TEST_F(WindowRuntime, LongPollingRestsAboutFiveMilliseconds) {
 TEST_F(WindowRuntime, DelayHandlesEventsAndTakesItsTime) {
     FakeWindow& window = start_window("");
     window.typed.push_back({50 * 1000, {'a', 0x1E}});
+    const int pumps = window.pumps;
     delay_ms(200);
     EXPECT_EQ(window.now, 200 * 1000);
-    EXPECT_GE(window.pumps, 10);
+    EXPECT_GE(window.pumps - pumps, 2);  // at the start, and when the key came
     EXPECT_TRUE(key_waiting());
 }
 
@@ -730,6 +745,7 @@ TEST_F(RuntimeStart, InterruptEndsTheProgramWith0AtItsNextKeyWait) {
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         int argc = static_cast<int>(words.size());
+        plat::use_backends({plat::make_headless_backend, nullptr, nullptr});
         plat::start(argc, argv.data(), probe);
         std::raise(SIGTERM);
         delay_ms(10);

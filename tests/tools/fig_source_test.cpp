@@ -35,7 +35,8 @@ TEST(FigSource, MapsEachCharacterThroughTheLegend) {
 
 TEST(FigSource, TakesWindowsLineEnds) {
     std::string text = small_source;
-    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+        text.insert(at, 1, '\r');
     EXPECT_EQ(tools::fig::parse_source(text).picture.rows,
               tools::fig::parse_source(small_source).picture.rows);
 }

@@ -43,7 +43,8 @@ TEST(PrintoutOfAScreen, EachScreenPixelIsATwoByTwoDotAtThePrintersGeometry) {
     plat::stop_for_test();
 
     std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> stream((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
     fs::remove(file);
     const Printout out = print(stream);
     ASSERT_EQ(out.page_count, 1);

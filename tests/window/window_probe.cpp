@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/modules.h"
 #include "platform/core/runtime.h"
+#include "platform/headless/headless_backend.h"
 
 namespace {
 
@@ -48,6 +50,8 @@ void draw_key(plat::Framebuffer& fb, int row, plat::KeyEvent key) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::use_backends(
+        {plat::make_headless_backend, plat::window_from_module, plat::cups_printer_from_module});
     plat::start(argc, argv, {"window_probe", 640, 480});
     const bool poll = argc > 1 && std::strcmp(argv[1], "poll") == 0;
     plat::enter_graphics(plat::detect_adapter());
