@@ -60,6 +60,9 @@ void add_records(records::RecordFiles& pair) {
             bottom_notice(t::file_full);
             pairstore::close_pair(pair);
             return;
+        case Opened::busy:
+            bottom_notice(t::card_file_busy);
+            return;
         case Opened::failed:
             bottom_notice(t::cannot_store);
             close_checked(pair.record_file);
@@ -78,6 +81,10 @@ void add_records(records::RecordFiles& pair) {
         type_remaining_fields(record, key1);
         records::IndexEntry entry = records::entry_of(record);
         const Append appended = pairstore::append_card(pair, number, record.data(), entry.data());
+        if (appended == Append::busy) {
+            bottom_notice(t::card_file_busy);
+            break;
+        }
         if (appended != Append::stored) {
             bottom_notice(appended == Append::damaged ? t::not_taken_back : t::not_stored);
             break;
@@ -92,7 +99,7 @@ void add_records(records::RecordFiles& pair) {
             if (!close_checked(pair.record_file)) bottom_notice(t::not_saved);
             set_ink(7);
             dialogs::show_correction_prompt();
-            correct_record(record, m, pair, entry);
+            if (!correct_record(record, m, pair, entry)) break;
             set_ink(7);
             dialogs::bottom_line_box(t::added_instruction.cells, t::added_instruction);
         }

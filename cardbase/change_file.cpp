@@ -57,8 +57,12 @@ std::uint16_t refuse(std::uint16_t code) {
 // Makes the missing files of a pair that did not open; 0, or the code that
 // stood in the way (with its notice shown).
 std::uint16_t make_pair(records::RecordFiles& pair) {
-    bool index_alone = false;
-    const std::uint16_t s = pairstore::make_pair(pair, index_alone);
+    bool index_alone = false, busy = false;
+    const std::uint16_t s = pairstore::make_pair(pair, index_alone, busy);
+    if (busy) {
+        bottom_notice(t::card_file_busy);
+        return 5;
+    }
     if (index_alone) {
         bottom_notice(t::index_without_cards);
         return s;

@@ -26,7 +26,7 @@ void outlined_key(int x, int y, const texts::ScreenText& label) {
 
 }  // namespace
 
-bool delete_record(records::RecordFiles& pair, int k) {
+bool delete_record(records::RecordFiles& pair, int k, const records::DataRecord& shown) {
     beep();
     beep();
     panel(168, 112, 472, 255, 7, 15, 0, 6);
@@ -49,12 +49,28 @@ bool delete_record(records::RecordFiles& pair, int k) {
     draw_text(centre_x_for_length(t::deleting_line1.cells), 160, t::deleting_line1);
     set_ink(1);
     draw_text(centre_x_for_length(t::deleting_line2.cells), 185, t::deleting_line2);
-    const Compaction result = compact_pair(pair, k);
+    const Compaction result = compact_pair(pair, k, shown.data());
     pairstore::reopen_scan_at(pair, result == Compaction::deleted ? k : k + 1);
-    if (result == Compaction::failed) bottom_notice(t::not_deleted);
-    if (result == Compaction::in_the_way) bottom_notice(t::work_files_in_way);
-    if (result == Compaction::pending) bottom_notice(t::deletion_pending);
-    return result != Compaction::pending;
+    switch (result) {
+        case Compaction::deleted:
+            return true;
+        case Compaction::failed:
+            bottom_notice(t::not_deleted);
+            return true;
+        case Compaction::in_the_way:
+            bottom_notice(t::work_files_in_way);
+            return true;
+        case Compaction::pending:
+            bottom_notice(t::deletion_pending);
+            break;
+        case Compaction::moved:
+            bottom_notice(t::card_changed);
+            break;
+        case Compaction::busy:
+            bottom_notice(t::card_file_busy);
+            break;
+    }
+    return false;
 }
 
 }  // namespace cardbase

@@ -19,8 +19,8 @@ using pairstore::finish_pending_deletion;
 
 // The question and, on Ctrl-C, the compaction. Leaves both files open, the
 // index at the entry the browser reads next: k after a deletion, k + 1
-// otherwise. False when the scan cannot go on (the pair waits for the next
-// start to be made whole).
-bool delete_record(records::RecordFiles& pair, int k);
+// otherwise. Only while card k is still `shown`. False when the scan cannot
+// go on: the pair waits to be made whole, or another window changed it.
+bool delete_record(records::RecordFiles& pair, int k, const records::DataRecord& shown);
 
 }  // namespace cardbase

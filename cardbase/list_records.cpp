@@ -71,7 +71,10 @@ void list_all_records(records::RecordFiles& pair) {
     records::DataRecord record{};
     std::int32_t k = 0;
     std::uint16_t failed = 0;
-    while (last != '0' && pairstore::next_card(pair, record.data(), k, failed) == pairstore::Step::got) {
+    while (last != '0') {
+        const pairstore::Step step = pairstore::next_card(pair, record.data(), k, failed);
+        if (step == pairstore::Step::shortened) bottom_notice(t::card_file_shortened);
+        if (step != pairstore::Step::got) break;
         show_card(pair, record, k);
         last = read_until({'0', keys::enter, keys::ctrl_p});
         if (last == keys::ctrl_p && dialogs::wait_printer_ready(1)) print_record_screen();

@@ -131,8 +131,9 @@ void edit_field(records::DataRecord& record, records::IndexEntry& entry, int row
     if (row <= ed::key_count) records::set_field_text(entry, field, work);
 }
 
-void correct_record(records::DataRecord& record, int n, records::RecordFiles& pair,
+bool correct_record(records::DataRecord& record, int n, records::RecordFiles& pair,
                     records::IndexEntry& entry) {
+    const records::DataRecord shown = record;
     for (int row = 1; row <= ed::field_count; ++row) {
         const int y = row_of(row).text_y;
         const int cursor_x = correction_cursor_x(row);
@@ -145,7 +146,17 @@ void correct_record(records::DataRecord& record, int n, records::RecordFiles& pa
         if (key == ' ') edit_field(record, entry, row, cursor_x, y);
     }
     // Every step is guarded: a card that cannot be written back ends the program.
-    pairstore::correct_card(pair, n - 1, record.data(), entry.data());
+    switch (pairstore::correct_card(pair, n - 1, shown.data(), record.data(), entry.data())) {
+        case pairstore::Correction::corrected:
+            return true;
+        case pairstore::Correction::moved:
+            bottom_notice(t::card_changed);
+            break;
+        case pairstore::Correction::busy:
+            bottom_notice(t::card_file_busy);
+            break;
+    }
+    return false;
 }
 
 void no_records_notice() {

@@ -80,16 +80,17 @@ void end_notice() {
     enter_key_notice(250, 236, 5, 15, t::search_end_enter);
 }
 
-// Corrects card k in place until the operator goes on with Ctrl-C.
-void correct_in_place(records::RecordFiles& pair, records::DataRecord& record, records::IndexEntry& entry) {
+// Corrects card k in place until the operator goes on with Ctrl-C; false
+// when another window changed the card, which ends the search.
+bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, records::IndexEntry& entry) {
     for (;;) {
         const int m = pairstore::card_position(pair);
         set_ink(7);
         dialogs::show_correction_prompt();
-        correct_record(record, m, pair, entry);
+        if (!correct_record(record, m, pair, entry)) return false;
         set_ink(7);
         dialogs::bottom_line_box(t::browse_corrected.cells, t::browse_corrected);
-        if (read_until({keys::ctrl_c, keys::enter}) == keys::ctrl_c) return;
+        if (read_until({keys::ctrl_c, keys::enter}) == keys::ctrl_c) return true;
     }
 }
 
@@ -120,15 +121,16 @@ void browse_matches(records::RecordFiles& pair, std::string key) {
         // passed by: no card of another number is shown for it.
         const pairstore::Step card = pairstore::read_card(pair, k, record.data(), failed);
         if (card == pairstore::Step::missing) continue;
-        if (card == pairstore::Step::failed) break;
+        if (card == pairstore::Step::shortened) bottom_notice(t::card_file_shortened);
+        if (card != pairstore::Step::got) break;
         card_screen(pair, record, k);
         last = read_until({keys::enter, keys::ctrl_p, '0', '1', keys::ctrl_q});
         if (last == keys::ctrl_q) {
             pairstore::close_pair(pair);
-            if (!delete_record(pair, k)) last = '0';
+            if (!delete_record(pair, k, record)) last = '0';
             dos::io_result();  // told on the bottom line already
         } else if (last == '1') {
-            correct_in_place(pair, record, entry);
+            if (!correct_in_place(pair, record, entry)) last = '0';
         } else if (last == keys::ctrl_p) {
             if (dialogs::wait_printer_ready(1)) print_record_screen();
         }

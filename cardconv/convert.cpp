@@ -67,7 +67,15 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
     records::DataRecord record{};
     for (std::int32_t done = 0; done < cards;) {
         const std::int32_t n = std::min(cards_per_read, cards - done);
-        if (!pairstore::read_cards(record_file, chunk.data(), n)) return give_up(record_file, work, failure);
+        if (!pairstore::read_cards(record_file, chunk.data(), n)) {
+            // Cut short by another program's write that was taken back: the
+            // cards that are there now are converted.
+            const std::int32_t now = dos::io_status() == 100 ? pairstore::cards_now(record_file) : cards;
+            if (now >= cards) return give_up(record_file, work, failure);
+            dos::io_result();
+            cards = now;
+            continue;
+        }
         for (std::int32_t i = 0; i < n; ++i) {
             std::copy_n(chunk.begin() + static_cast<long>(i) * ed::record_size, ed::record_size,
                         record.begin());
@@ -79,6 +87,10 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
             if (dos::io_status() != 0) return give_up(record_file, work, failure);
             text.clear();
         }
+    }
+    if (!text.empty()) {
+        dos::write_text(work, text);
+        if (dos::io_status() != 0) return give_up(record_file, work, failure);
     }
     dos::close_file(record_file);
     if (dos::io_status() != 0) return give_up(record_file, work, failure);

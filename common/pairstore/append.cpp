@@ -1,5 +1,8 @@
 #include "common/pairstore/append.h"
 
+#include "common/pairstore/compact.h"
+#include "common/pairstore/pair_lock.h"
+
 namespace pairstore {
 
 namespace {
@@ -26,9 +29,30 @@ bool cut_back(dos::File& file, std::int32_t units) {
     return step_ok([&] { dos::truncate_units(file, units); }) && size_of(file, now) && now == units;
 }
 
+// Opens both files again when another program's deletion put new ones
+// under their names: a write always goes to the files that stand there now.
+bool follow_renames(Pair& pair) {
+    bool bound = false;
+    if (!step_ok([&] { bound = dos::still_bound(pair.record_file) && dos::still_bound(pair.index_file); }))
+        return false;
+    if (bound) return true;
+    return step_ok([&] {
+               dos::open_file(pair.record_file, static_cast<std::uint32_t>(pair.edition->record_size));
+           }) &&
+           step_ok([&] {
+               dos::open_file(pair.index_file, static_cast<std::uint32_t>(pair.edition->entry_size));
+           });
+}
+
 }  // namespace
 
 Append append_card(Pair& pair, std::int32_t& number, const std::uint8_t* record, const std::uint8_t* entry) {
+    const WriteLock lock;
+    if (lock.busy()) return Append::busy;
+    if (!finish_pending_deletion() && deletion_due_elsewhere(pair)) return Append::busy;
+    if (!follow_renames(pair)) return Append::not_stored;
+    // Measured again under the lock: another program may have added or
+    // deleted cards since this one last wrote.
     std::int32_t cards = 0, entries = 0;
     if (!size_of(pair.record_file, cards) || !size_of(pair.index_file, entries)) return Append::not_stored;
     if (cards >= max_cards) return Append::not_stored;
@@ -67,6 +91,9 @@ Append append_card(Pair& pair, std::int32_t& number, const std::uint8_t* record,
 }
 
 Opened open_for_append(Pair& pair, std::int32_t& number) {
+    const WriteLock lock;
+    if (lock.busy()) return Opened::busy;
+    if (!finish_pending_deletion() && deletion_due_elsewhere(pair)) return Opened::busy;
     // Both opens are tried, as the pair's open test does.
     const bool record_opened = step_ok(
         [&] { dos::open_file(pair.record_file, static_cast<std::uint32_t>(pair.edition->record_size)); });

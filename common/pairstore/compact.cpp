@@ -1,10 +1,15 @@
 #include "common/pairstore/compact.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <initializer_list>
 
 #include "common/pairstore/change_point.h"
 #include "common/pairstore/names.h"
+#include "common/pairstore/pair_lock.h"
 
 namespace pairstore {
 
@@ -25,14 +30,25 @@ struct Steps {
     }
 };
 
-std::string marker_text(std::string_view record_name, std::string_view index_name) {
+// The markers name the pair and the program that made them, so that no
+// other program acts on them while it runs. Markers of before had no
+// program line.
+std::string marker_text(std::string_view record_name, std::string_view index_name, long pid) {
     std::string text;
-    for (std::string_view line :
-         {std::string_view(marker_signature), record_name, index_name, std::string_view(marker_end)}) {
+    const std::string maker = pid > 0 ? "PID " + std::to_string(pid) : std::string();
+    for (std::string_view line : {std::string_view(marker_signature), record_name, index_name,
+                                  std::string_view(maker), std::string_view(marker_end)}) {
+        if (line.empty()) continue;
         text += line;
         text += "\r\n";
     }
     return text;
+}
+
+// True while the program of that number runs, this one aside.
+bool another_alive(long pid) {
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 // The "renames due" marker is flushed before any rename; the "begun" one
@@ -42,7 +58,7 @@ void write_marker(const char* marker, const Pair& pair, bool flush) {
     dos::File file;
     dos::assign(file, marker);
     dos::create_text(file);
-    dos::write_text(file, marker_text(pair.record_name, pair.index_name));
+    dos::write_text(file, marker_text(pair.record_name, pair.index_name, static_cast<long>(::getpid())));
     if (!flush) file.written = false;
     dos::close_file(file);
 }
@@ -52,13 +68,14 @@ void write_marker(const char* marker, const Pair& pair, bool flush) {
 struct Marker {
     enum { absent, whole, cut_short, foreign } state = absent;
     std::string record_name, index_name;
+    long pid = 0;  // its maker, 0 when not known
 };
 
 Marker read_marker(const char* name) {
     Marker m;
     if (!dos::file_exists(name)) return m;
     m.state = Marker::foreign;
-    constexpr std::int32_t longest = 80;
+    constexpr std::int32_t longest = 96;
     dos::File file;
     dos::assign(file, name);
     dos::open_file(file, 1);
@@ -87,7 +104,18 @@ Marker read_marker(const char* name) {
         m.state = Marker::foreign;
         return m;
     }
-    if (bytes == marker_text(m.record_name, m.index_name)) m.state = Marker::whole;
+    const std::string pid_line = "PID ";
+    if (bytes.compare(third + 2, pid_line.size(), pid_line) == 0) {
+        const std::size_t fourth = bytes.find("\r\n", third + 2);
+        if (fourth == std::string::npos) return m;
+        const std::string digits =
+            bytes.substr(third + 2 + pid_line.size(), fourth - third - 2 - pid_line.size());
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return m;
+        m.pid = std::stol(digits);
+    }
+    if (bytes == marker_text(m.record_name, m.index_name, m.pid)) m.state = Marker::whole;
     return m;
 }
 
@@ -225,10 +253,23 @@ void copy_entries(Pair& pair, std::int32_t k, std::int32_t cards, Steps& steps) 
 bool finish_pending_deletion() {
     const std::uint16_t earlier = dos::io_result();
     bool clean = true;
+    auto leave = [&](bool result) {
+        dos::io_result();
+        if (earlier != 0) dos::set_io_status(earlier);
+        return result;
+    };
+    // Nothing there: the usual case, looked at without the lock.
+    const bool marked = dos::file_exists(renames_marker_name) || dos::file_exists(begun_marker_name);
+    if (dos::io_result() != 0) return leave(false);
+    if (!marked) return leave(true);
+    const WriteLock lock;
+    if (lock.busy()) return leave(false);
     const Marker due = read_marker(renames_marker_name);
     const Marker start = read_marker(begun_marker_name);
     if (dos::io_result() != 0) {
         clean = false;
+    } else if (another_alive(due.pid) || another_alive(start.pid)) {
+        clean = false;  // a running program's deletion: its own to finish
     } else if (due.state == Marker::whole) {
         // Both copies were whole before this marker was written.
         clean = rename_copies(due.record_name, due.index_name) &&
@@ -246,13 +287,57 @@ bool finish_pending_deletion() {
     } else {
         clean = due.state == Marker::absent;
     }
-    dos::io_result();
-    if (earlier != 0) dos::set_io_status(earlier);
-    return clean;
+    return leave(clean);
 }
 
-Compaction compact_pair(Pair& pair, std::int32_t k) {
+bool deletion_due_elsewhere(const Pair& pair) {
+    const std::uint16_t earlier = dos::io_result();
+    const Marker due = read_marker(renames_marker_name);
+    dos::io_result();
+    dos::set_io_status(earlier);
+    return due.state == Marker::whole && another_alive(due.pid) &&
+           (same_name(due.record_name, pair.record_name) || same_name(due.index_name, pair.index_name));
+}
+
+namespace {
+
+// Card k as it stands in the card file under the pair's name now; false
+// when the file holds no card k or cannot be read.
+bool card_now(Pair& pair, std::int32_t k, Bytes& card) {
+    dos::open_file(pair.record_file, static_cast<std::uint32_t>(pair.edition->record_size));
+    if (dos::io_status() != 0) return false;
+    const std::int32_t cards = dos::file_size(pair.record_file);
+    const bool there = dos::io_status() == 0 && k >= 0 && k < cards;
+    if (there) {
+        dos::seek_unit(pair.record_file, k);
+        dos::read_unit(pair.record_file, card.data());
+    }
+    dos::close_file(pair.record_file);
+    return there && dos::io_status() == 0;
+}
+
+}  // namespace
+
+bool card_is_still(Pair& pair, std::int32_t k, const std::uint8_t* shown, std::uint16_t& failed) {
+    Bytes card(static_cast<std::size_t>(pair.edition->record_size));
+    const std::uint16_t earlier = dos::io_result();
+    const bool read = card_now(pair, k, card);
+    failed = dos::io_result();
+    // No card k is a card moved, not a failure.
+    if (failed == 100 || failed == 2) failed = 0;
+    dos::set_io_status(failed != 0 ? failed : earlier);
+    return read && std::equal(card.begin(), card.end(), shown);
+}
+
+Compaction compact_pair(Pair& pair, std::int32_t k, const std::uint8_t* shown) {
+    const WriteLock lock;
+    if (lock.busy()) return Compaction::busy;
     finish_pending_deletion();
+    if (shown != nullptr) {
+        std::uint16_t failed = 0;
+        if (!card_is_still(pair, k, shown, failed))
+            return failed != 0 ? Compaction::failed : Compaction::moved;
+    }
     const std::uint16_t earlier = dos::io_result();
     Steps steps;
     auto leave = [&](Compaction result) {

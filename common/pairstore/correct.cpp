@@ -1,23 +1,44 @@
 #include "common/pairstore/correct.h"
 
+#include <algorithm>
+
 #include "common/pairstore/change_point.h"
+#include "common/pairstore/compact.h"
 #include "common/pairstore/correction_journal.h"
 #include "common/pairstore/names.h"
+#include "common/pairstore/pair_lock.h"
 
 namespace pairstore {
 
-void correct_card(Pair& pair, std::int32_t k, const std::uint8_t* record, const std::uint8_t* entry) {
+Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, const std::uint8_t* record,
+                        const std::uint8_t* entry) {
     const auto R = static_cast<std::uint32_t>(pair.edition->record_size);
     const auto E = static_cast<std::uint32_t>(pair.edition->entry_size);
+    const WriteLock lock;
+    if (lock.busy()) return Correction::busy;
+    if (!finish_pending_deletion() && deletion_due_elsewhere(pair)) return Correction::busy;
+    // Opened anew: the files under the pair's names now, whatever another
+    // program renamed over them since the card was read.
     dos::open_file(pair.record_file, R);
     dos::guard();
     dos::open_file(pair.index_file, E);
     dos::guard();
-    dos::seek_unit(pair.record_file, k);
+    const std::int32_t cards = dos::file_size(pair.record_file);
     dos::guard();
     Bytes before(R);
-    dos::read_unit(pair.record_file, before.data());
-    dos::guard();
+    if (k < cards) {
+        dos::seek_unit(pair.record_file, k);
+        dos::guard();
+        dos::read_unit(pair.record_file, before.data());
+        dos::guard();
+    }
+    if (k >= cards || !std::equal(before.begin(), before.end(), shown)) {
+        const std::uint16_t earlier = dos::io_result();
+        close_pair(pair);
+        dos::io_result();
+        dos::set_io_status(earlier);
+        return Correction::moved;
+    }
     if (!before_change({ChangeKind::correction, pair, k, before, {record, R}})) {
         if (dos::io_status() == 0) dos::set_io_status(5);
         dos::guard();
@@ -46,10 +67,15 @@ void correct_card(Pair& pair, std::int32_t k, const std::uint8_t* record, const 
     dos::guard();
     dos::seek_unit(pair.index_file, k + 1);
     dos::guard();
+    return Correction::corrected;
 }
 
 void finish_pending_correction(const Edition& edition) {
     if (!dos::file_exists(correction_journal_name)) return;
+    // Written and dropped under the lock: one there while the lock is ours
+    // was left by a program that ended.
+    const WriteLock lock;
+    if (lock.busy()) return;
     const std::uint16_t earlier = dos::io_result();
     JournalNote note;
     bool done = false;

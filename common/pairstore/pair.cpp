@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/pairstore/pair_lock.h"
+
 namespace pairstore {
 
 namespace {
@@ -110,10 +112,18 @@ bool complete_index(Pair& pair, std::int32_t cards, std::int32_t entries) {
 
 StartPair prepare_pair(Pair& pair) {
     StartPair start;
+    const WriteLock lock;
     if (test_open_pair(pair)) {
-        complete_short_index(pair);
+        // Another program's write is done by the time it lets the lock go;
+        // a short index waits for the next start.
+        if (!lock.busy()) complete_short_index(pair);
         return start;
     }
+    if (lock.busy())
+        return {false,
+                pair.record_name +
+                    " is being written by another program that does not finish; nothing was changed.",
+                5};
     const std::uint16_t record_status = open_status(pair.record_file, record_unit(pair));
     const std::uint16_t index_status = open_status(pair.index_file, entry_unit(pair));
     if (record_status == 2 && index_status == 2) {
@@ -137,8 +147,11 @@ StartPair prepare_pair(Pair& pair) {
     return start;
 }
 
-std::uint16_t make_pair(Pair& pair, bool& index_alone) {
+std::uint16_t make_pair(Pair& pair, bool& index_alone, bool& busy) {
     index_alone = false;
+    const WriteLock lock;
+    busy = lock.busy();
+    if (busy) return 0;
     const bool cards_there = dos::file_exists(pair.record_name);
     const bool index_there = dos::file_exists(pair.index_name);
     if (const std::uint16_t s = dos::io_result(); s != 0) return s;
@@ -183,6 +196,8 @@ std::uint16_t make_pair(Pair& pair, bool& index_alone) {
 }
 
 void create_card_file_when_missing(Pair& pair) {
+    const WriteLock lock;
+    if (lock.busy()) return;
     dos::open_file(pair.record_file, record_unit(pair));
     const std::uint16_t s = dos::io_result();
     if (s == 0) {

@@ -19,6 +19,7 @@ struct Pair {
     std::string index_name;
     dos::File record_file;
     dos::File index_file;
+    std::int32_t cards_seen = 0;  // cards in the card file when a reader opened it
 };
 
 void bind_pair(Pair& pair, const Edition& edition, std::string record_name, std::string index_name);
@@ -38,9 +39,9 @@ void create_pair(Pair& pair);
 // False at the first step that fails; the status holds its code.
 bool complete_index(Pair& pair, std::int32_t cards, std::int32_t entries);
 
-// The pair a program starts on. Neither file: a new empty pair. A card file
-// alone: its index made from the cards. A short index is completed. The
-// files are never emptied when they are there.
+// The pair a program starts on, under the folder's lock. Neither file: a
+// new empty pair. A card file alone: its index made from the cards. A short
+// index is completed. The files are never emptied when they are there.
 struct StartPair {
     bool usable = true;
     std::string refusal;  // why not, as a line for standard output
@@ -51,8 +52,9 @@ StartPair prepare_pair(Pair& pair);
 // Makes the missing files of a pair that did not open, never emptying one
 // that is there: neither file gives a new empty pair, a card file alone
 // gets its index made from its cards. 0, or the code that stood in the way;
-// `index_alone` is set when only the index is there.
-std::uint16_t make_pair(Pair& pair, bool& index_alone);
+// `index_alone` is set when only the index is there, `busy` when another
+// program wrote the whole wait (then nothing is made).
+std::uint16_t make_pair(Pair& pair, bool& index_alone, bool& busy);
 
 // A card file that is missing is created empty, unguarded and unreported;
 // one that is there is left alone.

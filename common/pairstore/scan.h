@@ -7,14 +7,15 @@
 namespace pairstore {
 
 // Opens both files for a scan of the index from entry 0; the code of a
-// failed open, which leaves them closed.
+// failed open. A deletion this program could not finish is finished first.
 std::uint16_t open_scan(Pair& pair);
 
 enum class Step {
-    got,      // the unit was read
-    end,      // no more units
-    missing,  // no card of that number: the card file is shorter than its index
-    failed,   // a read failed; `failed` holds its code
+    got,        // the unit was read
+    end,        // no more units
+    missing,    // no card of that number: the card file is shorter than its index
+    shortened,  // another program cut the card file short while it was read
+    failed,     // a read failed; `failed` holds its code
 };
 // The next entry of the scan and its number.
 Step next_entry(Pair& pair, std::uint8_t* entry, std::int32_t& k, std::uint16_t& failed);
@@ -37,5 +38,7 @@ void close_listing(Pair& pair);
 // False at a failed step; the I/O status holds its code.
 bool open_cards(const Edition& edition, dos::File& file, std::int32_t& cards);
 bool read_cards(dos::File& file, std::uint8_t* into, std::int32_t n);
+// The whole cards the open file holds now; 0 when it cannot be measured.
+std::int32_t cards_now(dos::File& file);
 
 }  // namespace pairstore

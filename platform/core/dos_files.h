@@ -13,20 +13,20 @@
 namespace dos {
 
 struct File {
-    std::string name;           // the bare name the program bound
-    int fd = -1;                // -1 while closed
-    std::uint32_t unit = 1;     // bytes per unit; 1 for text files
+    std::string name;        // the bare name the program bound
+    int fd = -1;             // -1 while closed
+    std::uint32_t unit = 1;  // bytes per unit; 1 for text files
     bool text = false;
-    bool text_output = false;   // text files: opened by create_text, not open_text
-    bool written = false;       // fsync when closed
+    bool text_output = false;      // text files: opened by create_text, not open_text
+    bool written = false;          // fsync when closed
     bool write_protected = false;  // opened for reading only: its disk is read-only
-    std::string read_buffer;    // text files: bytes read ahead of the lines given out
+    std::string read_buffer;       // text files: bytes read ahead of the lines given out
     bool eof_seen = false;
     // Files of units read in sequence: whole bytes read ahead of the
     // program's position, given out unit by unit.
     std::vector<char> ahead;
     std::size_t ahead_at = 0;
-    bool reading_on = false;    // the last call was a read of one unit
+    bool reading_on = false;  // the last call was a read of one unit
 };
 
 // Binds a name; the file stays closed.
@@ -49,9 +49,9 @@ void read_block(File& file, void* buffer, std::size_t units);
 void truncate_units(File& file, std::int32_t units);
 void seek_unit(File& file, std::int32_t unit_number);
 std::int32_t file_position(File& file);
-std::int32_t file_size(File& file);                // whole units; a remainder is ignored
+std::int32_t file_size(File& file);  // whole units; a remainder is ignored
 bool at_end(File& file);
-void erase_file(File& file);                       // the file must be closed
+void erase_file(File& file);  // the file must be closed
 void rename_file(File& file, std::string_view new_name);
 // Puts the closed file in the place of `target`, replacing the file of that
 // name (found as DOS finds it, without regard to case), and flushes the
@@ -68,18 +68,23 @@ void sync_directory();
 // look stores its code and answers true, so that nothing is taken over.
 bool file_exists(std::string_view name);
 
+// True when the open file is still the one that stands under its name: a
+// file that another program renamed over it, or removed, makes it false.
+// A failing look stores its code and answers false.
+bool still_bound(File& file);
+
 // Text files.
-void create_text(File& file);                      // new or emptied, for writing
-void open_text(File& file);                        // existing, for reading
+void create_text(File& file);  // new or emptied, for writing
+void open_text(File& file);    // existing, for reading
 void write_text(File& file, std::string_view text);
 void write_line(File& file, std::string_view text);  // text and CR LF
-bool read_line(File& file, std::string& line);     // false at the end; CR LF or LF ends a line
+bool read_line(File& file, std::string& line);       // false at the end; CR LF or LF ends a line
 bool text_at_end(File& file);
 
 // The I/O status: a failure replaces the code, success leaves it alone.
-std::uint16_t io_result();                         // returns it and clears it
-std::uint16_t io_status();                         // looks without clearing
-void set_io_status(std::uint16_t code);            // for the services themselves and tests
+std::uint16_t io_result();               // returns it and clears it
+std::uint16_t io_status();               // looks without clearing
+void set_io_status(std::uint16_t code);  // for the services themselves and tests
 // Ends the program with the status as exit code when it is not 0, after a
 // line on standard error naming the file, what failed and the code in words.
 void guard();
@@ -101,8 +106,8 @@ std::int32_t free_space();
 // Hidden names and names outside the 8.3 form are skipped; names in capitals.
 // The search stops once `limit` matches are held.
 struct DirEntry {
-    std::uint8_t attributes = 0;   // 0x10 for a directory
-    std::uint32_t time = 0;        // DOS packed date and time
+    std::uint8_t attributes = 0;  // 0x10 for a directory
+    std::uint32_t time = 0;       // DOS packed date and time
     std::uint32_t size = 0;
     std::string name;
 };

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/pairstore/names.h"
+#include "common/pairstore/pair_lock.h"
 #include "common/pairstore/repair.h"
 #include "platform/core/dos_files.h"
 #include "tools/cardcheck/pair_check.h"
@@ -229,6 +230,16 @@ int run(const Options& o, std::ostream& out) {
     p.base = base_name(o.name);
     p.card_name = pairstore::record_name_of(p.base);
     p.index_name = pairstore::index_name_of(p.base);
+    // A repair writes what the check read: no other program writes in between.
+    // The check alone takes nothing.
+    std::optional<pairstore::WriteLock> lock;
+    if (o.repair) {
+        pairstore::set_lock_notice_name("cardcheck");
+        lock.emplace();
+        if (lock->busy())
+            throw Stop{p.base + ": another program has been writing in this folder for " +
+                       std::to_string(pairstore::lock_wait_ms / 1000) + " seconds; nothing written"};
+    }
     check(o, p);
     if (p.index_missing) p.findings.lines[1] = p.index_name + ": missing";
     for (const std::string& line : p.findings.lines) out << line << "\n";
