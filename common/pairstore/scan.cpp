@@ -65,7 +65,14 @@ std::int32_t open_listing(Pair& pair) {
 }
 
 Step next_card(Pair& pair, std::uint8_t* card, std::int32_t& k, std::uint16_t& failed) {
-    if (dos::at_end(pair.record_file)) return Step::end;
+    if (dos::at_end(pair.record_file)) {
+        // Fewer cards than were counted: another program cut the file short.
+        const std::uint16_t earlier = dos::io_result();
+        const std::int32_t at = dos::file_position(pair.record_file);
+        const bool cut = dos::io_result() == 0 && at < pair.cards_seen;
+        dos::set_io_status(earlier);
+        return cut ? Step::shortened : Step::end;
+    }
     const std::uint16_t earlier = dos::io_result();
     dos::read_unit(pair.record_file, card);
     failed = dos::io_result();
