@@ -1,7 +1,5 @@
 #include "cardbase/change_file.h"
 
-#include <algorithm>
-
 #include "cardbase/delete_record.h"
 #include "cardbase/enter_key.h"
 #include "cardbase/record_form.h"
@@ -10,6 +8,8 @@
 #include "common/dialogs/dialogs.h"
 #include "common/dos/critical_error.h"
 #include "common/dos/file_list.h"
+#include "common/pairstore/names.h"
+#include "common/pairstore/pair.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/line_editor.h"
@@ -19,7 +19,6 @@
 namespace cardbase {
 
 namespace t = texts::cardbase;
-namespace ed = records::edition;
 using namespace screen;
 
 namespace {
@@ -55,52 +54,20 @@ std::uint16_t refuse(std::uint16_t code) {
     return code;
 }
 
-// Makes the missing files of a pair that did not open, never emptying one
-// that is there: neither file gives a new empty pair, a card file alone
-// gets its index made from its cards. 0, or the code that stood in the way
-// (with its notice shown).
+// Makes the missing files of a pair that did not open; 0, or the code that
+// stood in the way (with its notice shown).
 std::uint16_t make_pair(records::RecordFiles& pair) {
-    const bool cards_there = dos::file_exists(pair.record_name);
-    const bool index_there = dos::file_exists(pair.index_name);
-    if (const std::uint16_t s = dos::io_result(); s != 0) return refuse(s);
-    if (index_there && !cards_there) {
+    bool index_alone = false, busy = false;
+    const std::uint16_t s = pairstore::make_pair(pair, index_alone, busy);
+    if (busy) {
+        bottom_notice(t::card_file_busy);
+        return 5;
+    }
+    if (index_alone) {
         bottom_notice(t::index_without_cards);
-        return 2;
+        return s;
     }
-    if (cards_there && index_there) {
-        // Both are there and would not open: say why.
-        std::uint16_t s = records::open_status(pair.record_file, ed::record_size);
-        if (s == 0) s = records::open_status(pair.index_file, ed::entry_size);
-        return s == 0 ? 0 : refuse(s);
-    }
-    if (cards_there) {
-        dos::open_file(pair.record_file, ed::record_size);
-        if (dos::io_status() == 0) dos::create_new_file(pair.index_file, ed::entry_size);
-        const std::int32_t cards = std::min(dos::file_size(pair.record_file), records::max_cards);
-        if (dos::io_status() == 0) records::complete_index(pair, cards, 0);
-    } else {
-        dos::create_new_file(pair.record_file, ed::record_size);
-        if (dos::io_status() == 0) dos::create_new_file(pair.index_file, ed::entry_size);
-    }
-    const std::uint16_t s = dos::io_result();
-    if (s != 0) {
-        const bool made_cards = !cards_there && pair.record_file.fd >= 0;
-        const bool made_index = pair.index_file.fd >= 0;
-        if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
-        if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
-        // What this step made goes again, so that no half pair stays.
-        if (made_cards) dos::erase_file(pair.record_file);
-        if (made_index) dos::erase_file(pair.index_file);
-        dos::io_result();
-        return refuse(s);
-    }
-    // Closing the new pair is guarded: files that cannot be closed end the
-    // program.
-    dos::close_file(pair.record_file);
-    dos::guard();
-    dos::close_file(pair.index_file);
-    dos::guard();
-    return 0;
+    return s == 0 ? 0 : refuse(s);
 }
 
 }  // namespace
@@ -126,12 +93,13 @@ void change_data_file(records::RecordFiles& pair) {
         dialogs::upcase_ascii_letters(text);
         // TEMP.DTA is the work copy of every deletion's index: a pair of
         // that name would be emptied by the first deletion.
-        if (text == "TEMP") {
+        const pairstore::BaseName named = pairstore::pair_base(text);
+        if (named.rule == pairstore::NameRule::reserved) {
             bottom_notice(t::temp_refused);
             continue;
         }
-        records::bind_pair(pair, text + ".DTA", text + ".IDX");
-        if (records::test_open_pair(pair.record_file, pair.index_file)) return;
+        records::bind_pair(pair, pairstore::record_name_of(text), pairstore::index_name_of(text));
+        if (pairstore::test_open_pair(pair)) return;
         if (make_pair(pair) == 0) return;
     }
 }

@@ -1,11 +1,9 @@
 #include "cardbase/delete_record.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "cardbase/enter_key.h"
 #include "cardbase/texts.h"
 #include "common/dialogs/dialogs.h"
+#include "common/pairstore/scan.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/text.h"
@@ -13,302 +11,7 @@
 namespace cardbase {
 
 namespace t = texts::cardbase;
-namespace ed = records::edition;
 using namespace screen;
-
-namespace {
-
-constexpr const char* marker_signature = "CARDBASE DELETION";
-constexpr const char* marker_end = "END";
-// Cards and entries are copied this many at a time.
-constexpr std::int32_t block_units = 1024;
-
-// The first failure of a run of steps, taken out of the I/O status.
-struct Steps {
-    std::uint16_t failure = 0;
-    bool ok() {
-        const std::uint16_t s = dos::io_result();
-        if (s != 0 && failure == 0) failure = s;
-        return failure == 0;
-    }
-};
-
-std::string marker_text(std::string_view record_name, std::string_view index_name) {
-    std::string text;
-    for (std::string_view line :
-         {std::string_view(marker_signature), record_name, index_name, std::string_view(marker_end)}) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
-}
-
-// The "renames due" marker is flushed before any rename; the "begun" one
-// need not be: lost in a power cut, it only leaves work files behind that
-// the next deletion refuses to take over.
-void write_marker(const char* marker, const records::RecordFiles& pair, bool flush) {
-    dos::File file;
-    dos::assign(file, marker);
-    dos::create_text(file);
-    dos::write_text(file, marker_text(pair.record_name, pair.index_name));
-    if (!flush) file.written = false;
-    dos::close_file(file);
-}
-
-// A marker as found: whole, written by this program but cut short by a stop
-// (then it has not done its part yet), or of another origin.
-struct Marker {
-    enum { absent, whole, cut_short, foreign } state = absent;
-    std::string record_name, index_name;
-};
-
-Marker read_marker(const char* name) {
-    Marker m;
-    if (!dos::file_exists(name)) return m;
-    m.state = Marker::foreign;
-    constexpr std::int32_t longest = 80;
-    dos::File file;
-    dos::assign(file, name);
-    dos::open_file(file, 1);
-    const std::int32_t size = dos::file_size(file);
-    std::string bytes(static_cast<std::size_t>(std::clamp(size, 0, longest)), '\0');
-    if (size <= longest && !bytes.empty()) dos::read_block(file, bytes.data(), bytes.size());
-    dos::close_file(file);
-    if (dos::io_result() != 0 || size > longest) return m;
-    const std::string signature = std::string(marker_signature) + "\r\n";
-    if (bytes.compare(0, signature.size(), signature) != 0) {
-        // Nothing but the start of the first line: stopped while it was written.
-        if (signature.compare(0, bytes.size(), bytes) == 0) m.state = Marker::cut_short;
-        return m;
-    }
-    m.state = Marker::cut_short;
-    const std::size_t first = signature.size();
-    const std::size_t second = bytes.find("\r\n", first);
-    if (second == std::string::npos) return m;
-    const std::size_t third = bytes.find("\r\n", second + 2);
-    if (third == std::string::npos) return m;
-    m.record_name = bytes.substr(first, second - first);
-    m.index_name = bytes.substr(second + 2, third - second - 2);
-    // Names that are not of a card pair would move files this program does
-    // not own: such a marker is not acted on.
-    if (!records::own_pair_name(m.record_name, ".DTA") || !records::own_pair_name(m.index_name, ".IDX")) {
-        m.state = Marker::foreign;
-        return m;
-    }
-    if (bytes == marker_text(m.record_name, m.index_name)) m.state = Marker::whole;
-    return m;
-}
-
-void erase(const char* name) {
-    dos::File file;
-    dos::assign(file, name);
-    dos::erase_file(file);
-}
-
-// Removes the named files that are there; false when one of them stays.
-bool erase_present(std::initializer_list<const char*> names) {
-    bool all = true;
-    for (const char* name : names) {
-        if (!dos::file_exists(name)) continue;
-        erase(name);
-        if (dos::io_result() != 0) all = false;
-    }
-    return all;
-}
-
-// Undoes a deletion before its renames: the "renames due" marker first, then
-// the copies, the "begun" marker last, so that whatever stops this leaves
-// the copies marked as ours. False when the "renames due" marker stays: the
-// next start then finishes the deletion, its copies being whole.
-bool undo_deletion() {
-    if (!erase_present({renames_marker_name})) return false;
-    if (erase_present({work_record_name, work_index_name})) erase_present({begun_marker_name});
-    dos::sync_directory();
-    dos::io_result();
-    return true;
-}
-
-// Puts the whole copies in place of the pair's files; false when one of
-// them could not be.
-bool rename_copies(const std::string& record_name, const std::string& index_name) {
-    bool done = true;
-    const std::pair<const char*, const std::string*> moves[] = {{work_record_name, &record_name},
-                                                                {work_index_name, &index_name}};
-    for (const auto& [work, target] : moves) {
-        if (!dos::file_exists(work)) continue;  // put in place already
-        dos::File file;
-        dos::assign(file, work);
-        dos::replace_file(file, *target);
-        if (dos::io_result() != 0) done = false;
-        if (!done) break;
-    }
-    return done && dos::io_result() == 0;
-}
-
-// The copy of a card or an entry: every field's length cut to its capacity,
-// so that nothing read from elsewhere points past its field.
-template <std::size_t N>
-void cut_lengths(std::uint8_t* unit, int fields) {
-    for (int i = 0; i < fields; ++i) {
-        const records::Field& f = ed::fields[i];
-        if (static_cast<std::size_t>(f.offset + 1 + f.capacity) > N) continue;
-        unit[f.offset] = std::min<std::uint8_t>(unit[f.offset], static_cast<std::uint8_t>(f.capacity));
-    }
-}
-
-// Copies units [0, count) of `from` to `to` without unit k, in blocks.
-template <std::size_t N>
-void copy_without(dos::File& from, dos::File& to, std::int32_t count, int k, int fields, Steps& steps) {
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(block_units) * N);
-    for (std::int32_t start = 0; start < count && steps.ok(); start += block_units) {
-        const std::int32_t n = std::min(block_units, count - start);
-        dos::read_block(from, block.data(), static_cast<std::size_t>(n));
-        if (!steps.ok()) break;
-        for (std::int32_t i = 0; i < n; ++i) cut_lengths<N>(block.data() + i * N, fields);
-        const std::int32_t skip = k - start;
-        if (skip < 0 || skip >= n) {
-            dos::write_block(to, block.data(), static_cast<std::size_t>(n));
-        } else {
-            if (skip > 0) dos::write_block(to, block.data(), static_cast<std::size_t>(skip));
-            if (skip + 1 < n)
-                dos::write_block(to, block.data() + (skip + 1) * N, static_cast<std::size_t>(n - skip - 1));
-        }
-    }
-}
-
-// The new card file: every whole card but card k. A partial card at the
-// end of the old file is left behind.
-void copy_cards(records::RecordFiles& pair, int k, std::int32_t& cards, Steps& steps) {
-    dos::File work;
-    dos::assign(work, work_record_name);
-    dos::create_new_file(work, ed::record_size);
-    if (steps.ok()) dos::open_file(pair.record_file, ed::record_size);
-    if (steps.ok()) cards = dos::file_size(pair.record_file);
-    if (steps.ok()) copy_without<ed::record_size>(pair.record_file, work, cards, k, ed::field_count, steps);
-    dos::close_file(pair.record_file);
-    dos::close_file(work);
-    steps.ok();
-}
-
-// The new index: the entries of the remaining cards only. Entries beyond
-// the cards are dropped; cards without an entry get one from their keys.
-void copy_entries(records::RecordFiles& pair, int k, std::int32_t cards, Steps& steps) {
-    dos::File work;
-    dos::assign(work, work_index_name);
-    dos::create_new_file(work, ed::entry_size);
-    std::int32_t entries = 0;
-    if (steps.ok()) dos::open_file(pair.index_file, ed::entry_size);
-    if (steps.ok()) entries = std::min(dos::file_size(pair.index_file), cards);
-    if (steps.ok()) copy_without<ed::entry_size>(pair.index_file, work, entries, k, ed::key_count, steps);
-    dos::close_file(pair.index_file);
-    if (steps.ok() && entries < cards) {
-        dos::open_file(pair.record_file, ed::record_size);
-        records::DataRecord card{};
-        for (std::int32_t i = entries; i < cards && steps.ok(); ++i) {
-            if (i == k) continue;
-            dos::seek_unit(pair.record_file, i);
-            dos::read_unit(pair.record_file, card.data());
-            if (!steps.ok()) break;
-            const records::IndexEntry entry = records::entry_of(card);
-            dos::write_unit(work, entry.data());
-        }
-        dos::close_file(pair.record_file);
-    }
-    dos::close_file(work);
-    steps.ok();
-}
-
-}  // namespace
-
-bool finish_pending_deletion() {
-    const std::uint16_t earlier = dos::io_result();
-    bool clean = true;
-    const Marker due = read_marker(renames_marker_name);
-    const Marker start = read_marker(begun_marker_name);
-    if (dos::io_result() != 0) {
-        clean = false;
-    } else if (due.state == Marker::whole) {
-        // Both copies were whole before this marker was written.
-        clean = rename_copies(due.record_name, due.index_name) &&
-                erase_present({renames_marker_name, begun_marker_name});
-        dos::sync_directory();
-    } else if (due.state == Marker::foreign || start.state == Marker::foreign) {
-        clean = false;  // not this program's markers: not ours to act on
-    } else if (start.state == Marker::whole) {
-        clean = undo_deletion() && !dos::file_exists(work_record_name) &&
-                !dos::file_exists(work_index_name) && !dos::file_exists(begun_marker_name);
-    } else if (start.state == Marker::cut_short) {
-        // Stopped before any copy was begun: work files there are not ours.
-        clean = erase_present({renames_marker_name, begun_marker_name});
-        dos::sync_directory();
-    } else {
-        clean = due.state == Marker::absent;
-    }
-    dos::io_result();
-    if (earlier != 0) dos::set_io_status(earlier);
-    return clean;
-}
-
-Compaction compact_pair(records::RecordFiles& pair, int k) {
-    finish_pending_deletion();
-    const std::uint16_t earlier = dos::io_result();
-    Steps steps;
-    auto leave = [&](Compaction result) {
-        dos::io_result();
-        const std::uint16_t code = steps.failure != 0 ? steps.failure : earlier;
-        if (code != 0) dos::set_io_status(code);
-        return result;
-    };
-    // A work file or marker that is still there is not one of ours: the
-    // copies are never made over it.
-    for (const char* name : {work_record_name, work_index_name, begun_marker_name, renames_marker_name}) {
-        const bool there = dos::file_exists(name);
-        if (!steps.ok()) return leave(Compaction::failed);
-        if (there || records::same_name(pair.record_name, name) || records::same_name(pair.index_name, name))
-            return leave(Compaction::in_the_way);
-    }
-    write_marker(begun_marker_name, pair, false);
-    std::int32_t cards = 0;
-    if (steps.ok()) copy_cards(pair, k, cards, steps);
-    if (steps.ok()) copy_entries(pair, k, cards, steps);
-    bool renames_marked = false;
-    if (steps.ok()) {
-        renames_marked = true;
-        write_marker(renames_marker_name, pair, true);
-        dos::sync_directory();
-        steps.ok();
-    }
-    if (!steps.ok()) {
-        dos::io_result();
-        // Without its "renames due" marker a stopped deletion is undone.
-        const bool undone = undo_deletion() || !renames_marked;
-        return leave(undone ? Compaction::failed : Compaction::pending);
-    }
-    // From here on the new pair is due: a stop leaves it for the next start.
-    dos::File work;
-    dos::assign(work, work_record_name);
-    dos::replace_file(work, pair.record_name);
-    if (!steps.ok()) {
-        dos::io_result();
-        // A failure after the rename itself (the folder's flush) has put the
-        // new card file in place already: then only forward.
-        const bool replaced = !dos::file_exists(work_record_name);
-        if (dos::io_result() == 0 && !replaced)
-            return leave(undo_deletion() ? Compaction::failed : Compaction::pending);
-    }
-    if (!rename_copies(pair.record_name, pair.index_name)) {
-        // Once more, then the next start.
-        dos::io_result();
-        if (!rename_copies(pair.record_name, pair.index_name)) {
-            steps.ok();
-            return leave(Compaction::pending);
-        }
-    }
-    // Markers left by a stop here only say what is done already.
-    erase_present({renames_marker_name, begun_marker_name});
-    steps.ok();
-    return leave(Compaction::deleted);
-}
 
 namespace {
 
@@ -321,15 +24,9 @@ void outlined_key(int x, int y, const texts::ScreenText& label) {
     set_ink(11);
 }
 
-void reopen_at(records::RecordFiles& pair, int next) {
-    dos::open_file(pair.record_file, ed::record_size);
-    dos::open_file(pair.index_file, ed::entry_size);
-    dos::seek_unit(pair.index_file, next);
-}
-
 }  // namespace
 
-bool delete_record(records::RecordFiles& pair, int k) {
+bool delete_record(records::RecordFiles& pair, int k, const records::DataRecord& shown) {
     beep();
     beep();
     panel(168, 112, 472, 255, 7, 15, 0, 6);
@@ -343,7 +40,7 @@ bool delete_record(records::RecordFiles& pair, int k) {
     draw_text(293, 205, t::delete_esc);
     ink_white();
     if (read_until({keys::ctrl_c, keys::esc}) == keys::esc) {
-        reopen_at(pair, k + 1);
+        pairstore::reopen_scan_at(pair, k + 1);
         return true;
     }
     ink_white();
@@ -352,12 +49,28 @@ bool delete_record(records::RecordFiles& pair, int k) {
     draw_text(centre_x_for_length(t::deleting_line1.cells), 160, t::deleting_line1);
     set_ink(1);
     draw_text(centre_x_for_length(t::deleting_line2.cells), 185, t::deleting_line2);
-    const Compaction result = compact_pair(pair, k);
-    reopen_at(pair, result == Compaction::deleted ? k : k + 1);
-    if (result == Compaction::failed) bottom_notice(t::not_deleted);
-    if (result == Compaction::in_the_way) bottom_notice(t::work_files_in_way);
-    if (result == Compaction::pending) bottom_notice(t::deletion_pending);
-    return result != Compaction::pending;
+    const Compaction result = compact_pair(pair, k, shown.data());
+    pairstore::reopen_scan_at(pair, result == Compaction::deleted ? k : k + 1);
+    switch (result) {
+        case Compaction::deleted:
+            return true;
+        case Compaction::failed:
+            bottom_notice(t::not_deleted);
+            return true;
+        case Compaction::in_the_way:
+            bottom_notice(t::work_files_in_way);
+            return true;
+        case Compaction::pending:
+            bottom_notice(t::deletion_pending);
+            break;
+        case Compaction::moved:
+            bottom_notice(t::card_changed);
+            break;
+        case Compaction::busy:
+            bottom_notice(t::card_file_busy);
+            break;
+    }
+    return false;
 }
 
 }  // namespace cardbase

@@ -6,6 +6,7 @@
 #include "cardbase/texts.h"
 #include "common/dialogs/dialogs.h"
 #include "common/dos/critical_error.h"
+#include "common/pairstore/scan.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/printer.h"
@@ -59,23 +60,26 @@ void closing_panel() {
 
 void list_all_records(records::RecordFiles& pair) {
     if (!dosui::write_probe()) return;
-    dos::open_file(pair.record_file, ed::record_size);
-    const int count = dos::file_size(pair.record_file);
+    const int count = pairstore::open_listing(pair);
     if (count <= 0) {
         no_records_notice();
-        dos::close_file(pair.record_file);
+        pairstore::close_listing(pair);
         return;
     }
     count_panel(pair, count);
     std::uint8_t last = 0;
     records::DataRecord record{};
-    while (!dos::at_end(pair.record_file) && last != '0') {
-        dos::read_unit(pair.record_file, record.data());
-        show_card(pair, record, dos::file_position(pair.record_file) - 1);
+    std::int32_t k = 0;
+    std::uint16_t failed = 0;
+    while (last != '0') {
+        const pairstore::Step step = pairstore::next_card(pair, record.data(), k, failed);
+        if (step == pairstore::Step::shortened) bottom_notice(t::card_file_shortened);
+        if (step != pairstore::Step::got) break;
+        show_card(pair, record, k);
         last = read_until({'0', keys::enter, keys::ctrl_p});
         if (last == keys::ctrl_p && dialogs::wait_printer_ready(1)) print_record_screen();
     }
-    dos::close_file(pair.record_file);
+    pairstore::close_listing(pair);
     closing_panel();
 }
 

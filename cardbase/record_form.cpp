@@ -1,10 +1,10 @@
 #include "cardbase/record_form.h"
 
-#include "cardbase/correction_journal.h"
 #include "cardbase/enter_key.h"
 #include "cardbase/state.h"
 #include "cardbase/texts.h"
 #include "common/dialogs/dialogs.h"
+#include "common/pairstore/correct.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/line_editor.h"
@@ -131,8 +131,9 @@ void edit_field(records::DataRecord& record, records::IndexEntry& entry, int row
     if (row <= ed::key_count) records::set_field_text(entry, field, work);
 }
 
-void correct_record(records::DataRecord& record, int n, dos::File& record_file, records::IndexEntry& entry,
-                    dos::File& index_file) {
+bool correct_record(records::DataRecord& record, int n, records::RecordFiles& pair,
+                    records::IndexEntry& entry) {
+    const records::DataRecord shown = record;
     for (int row = 1; row <= ed::field_count; ++row) {
         const int y = row_of(row).text_y;
         const int cursor_x = correction_cursor_x(row);
@@ -145,39 +146,17 @@ void correct_record(records::DataRecord& record, int n, dos::File& record_file, 
         if (key == ' ') edit_field(record, entry, row, cursor_x, y);
     }
     // Every step is guarded: a card that cannot be written back ends the program.
-    dos::open_file(record_file, ed::record_size);
-    dos::guard();
-    dos::open_file(index_file, ed::entry_size);
-    dos::guard();
-    dos::seek_unit(record_file, n - 1);
-    dos::guard();
-    records::DataRecord before{};
-    dos::read_unit(record_file, before.data());
-    dos::guard();
-    // The card and its entry are two writes: the journal lets the next start
-    // finish them if the program ends between the two.
-    note_correction(record_file, index_file, n - 1, before, record, entry);
-    dos::seek_unit(record_file, n - 1);
-    dos::guard();
-    dos::seek_unit(index_file, n - 1);
-    dos::guard();
-    dos::write_unit(record_file, record.data());
-    dos::guard();
-    dos::write_unit(index_file, entry.data());
-    dos::guard();
-    dos::close_file(record_file);
-    dos::guard();
-    dos::close_file(index_file);
-    dos::guard();
-    drop_correction_journal();
-    dos::open_file(record_file, ed::record_size);
-    dos::guard();
-    dos::open_file(index_file, ed::entry_size);
-    dos::guard();
-    dos::seek_unit(record_file, n);
-    dos::guard();
-    dos::seek_unit(index_file, n);
-    dos::guard();
+    switch (pairstore::correct_card(pair, n - 1, shown.data(), record.data(), entry.data())) {
+        case pairstore::Correction::corrected:
+            return true;
+        case pairstore::Correction::moved:
+            bottom_notice(t::card_changed);
+            break;
+        case pairstore::Correction::busy:
+            bottom_notice(t::card_file_busy);
+            break;
+    }
+    return false;
 }
 
 void no_records_notice() {

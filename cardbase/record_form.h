@@ -15,8 +15,10 @@ void draw_field_label(int row);
 void show_record(const records::DataRecord& record);
 void new_record_screen(std::string& key1, std::string_view name, int number);
 // Rewrites record n-1 and its entry; leaves both files open at unit n.
-void correct_record(records::DataRecord& record, int n, dos::File& record_file, records::IndexEntry& entry,
-                    dos::File& index_file);
+// False, with its notice shown, when another window changed the card since
+// it was shown or kept the card file busy: then nothing is written.
+bool correct_record(records::DataRecord& record, int n, records::RecordFiles& pair,
+                    records::IndexEntry& entry);
 void edit_field(records::DataRecord& record, records::IndexEntry& entry, int row, int cursor_x, int y);
 void no_records_notice();
 

@@ -9,6 +9,7 @@
 #include "cardbase/texts.h"
 #include "common/dialogs/dialogs.h"
 #include "common/dos/critical_error.h"
+#include "common/pairstore/scan.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/line_editor.h"
@@ -25,8 +26,8 @@ namespace {
 
 // The number of cards, or -1 with a notice when the card file cannot be opened.
 int card_count(records::RecordFiles& pair) {
-    dos::open_file(pair.record_file, ed::record_size);
-    const std::uint16_t failed = dos::io_result();
+    std::uint16_t failed = 0;
+    const int count = pairstore::card_count(pair, failed);
     if (failed != 0) {
         std::string line(t::unreadable_pair.text);
         line += std::to_string(failed);
@@ -34,8 +35,6 @@ int card_count(records::RecordFiles& pair) {
         bottom_notice(line);
         return -1;
     }
-    const int count = dos::file_size(pair.record_file);
-    dos::close_file(pair.record_file);
     return count;
 }
 
@@ -81,17 +80,17 @@ void end_notice() {
     enter_key_notice(250, 236, 5, 15, t::search_end_enter);
 }
 
-// Corrects card k in place until the operator goes on with Ctrl-C.
-void correct_in_place(records::RecordFiles& pair, records::DataRecord& record, records::IndexEntry& entry) {
+// Corrects card k in place until the operator goes on with Ctrl-C; false
+// when another window changed the card, which ends the search.
+bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, records::IndexEntry& entry) {
     for (;;) {
-        const int m = dos::file_position(pair.record_file);
-        dos::close_file(pair.record_file);
+        const int m = pairstore::card_position(pair);
         set_ink(7);
         dialogs::show_correction_prompt();
-        correct_record(record, m, pair.record_file, entry, pair.index_file);
+        if (!correct_record(record, m, pair, entry)) return false;
         set_ink(7);
         dialogs::bottom_line_box(t::browse_corrected.cells, t::browse_corrected);
-        if (read_until({keys::ctrl_c, keys::enter}) == keys::ctrl_c) return;
+        if (read_until({keys::ctrl_c, keys::enter}) == keys::ctrl_c) return true;
     }
 }
 
@@ -108,42 +107,35 @@ bool key_matches(const records::IndexEntry& entry, std::string_view key) {
 void browse_matches(records::RecordFiles& pair, std::string key) {
     if (key.size() > search_key_limit) key.resize(search_key_limit);
     const std::uint16_t earlier = dos::io_result();
-    std::uint16_t failed = 0;
-    dos::open_file(pair.index_file, ed::entry_size);
-    dos::open_file(pair.record_file, ed::record_size);
-    failed = dos::io_result();
+    std::uint16_t failed = pairstore::open_scan(pair);
     std::uint8_t last = 0;
     records::IndexEntry entry{};
     records::DataRecord record{};
-    while (failed == 0 && !dos::at_end(pair.index_file) && last != '0') {
-        dos::read_unit(pair.index_file, entry.data());
+    while (failed == 0 && last != '0') {
+        std::int32_t k = 0;
         // An entry that cannot be read ends the scan: it would be read again
         // and again.
-        if ((failed = dos::io_result()) != 0) break;
+        if (pairstore::next_entry(pair, entry.data(), k, failed) != pairstore::Step::got) break;
         if (!key_matches(entry, key)) continue;
-        const int k = dos::file_position(pair.index_file) - 1;
-        dos::seek_unit(pair.record_file, k);
-        dos::read_unit(pair.record_file, record.data());
         // An entry without its card (an index longer than its card file) is
         // passed by: no card of another number is shown for it.
-        if (const std::uint16_t s = dos::io_result(); s != 0) {
-            if (s == 100) continue;
-            failed = s;
-            break;
-        }
+        const pairstore::Step card = pairstore::read_card(pair, k, record.data(), failed);
+        if (card == pairstore::Step::missing) continue;
+        if (card == pairstore::Step::shortened) bottom_notice(t::card_file_shortened);
+        if (card != pairstore::Step::got) break;
         card_screen(pair, record, k);
         last = read_until({keys::enter, keys::ctrl_p, '0', '1', keys::ctrl_q});
         if (last == keys::ctrl_q) {
-            records::close_pair(pair);
-            if (!delete_record(pair, k)) last = '0';
+            pairstore::close_pair(pair);
+            if (!delete_record(pair, k, record)) last = '0';
             dos::io_result();  // told on the bottom line already
         } else if (last == '1') {
-            correct_in_place(pair, record, entry);
+            if (!correct_in_place(pair, record, entry)) last = '0';
         } else if (last == keys::ctrl_p) {
             if (dialogs::wait_printer_ready(1)) print_record_screen();
         }
     }
-    records::close_pair(pair);
+    pairstore::close_pair(pair);
     // Failures stay in the I/O status for the next probe, as every
     // unguarded one does.
     dos::io_result();

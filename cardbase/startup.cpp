@@ -1,10 +1,8 @@
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "cardbase/add_records.h"
 #include "cardbase/change_file.h"
-#include "cardbase/correction_journal.h"
 #include "cardbase/delete_record.h"
 #include "cardbase/enter_key.h"
 #include "cardbase/help_viewer.h"
@@ -15,6 +13,7 @@
 #include "cardbase/state.h"
 #include "cardbase/texts.h"
 #include "common/dos/critical_error.h"
+#include "common/pairstore/correct.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/printer.h"
@@ -36,64 +35,11 @@ namespace {
     plat::exit_program(code);
 }
 
-// The index holds only copies of the key fields, so a lost index is made
-// again from the cards.
-void rebuild_index(records::RecordFiles& pair) {
-    dos::open_file(pair.record_file, ed::record_size);
-    dos::guard();
-    dos::create_file(pair.index_file, ed::entry_size);
-    dos::guard();
-    const std::int32_t cards = dos::file_size(pair.record_file);
-    dos::guard();
-    // Beyond the limit the pair cannot be used; its index is not written.
-    records::complete_index(pair, std::min(cards, records::max_cards), 0);
-    dos::guard();
-    records::close_pair(pair);
-    dos::guard();
-}
-
-// A program stopped between a card and its entry leaves the index one
-// short: the entries are copies of the cards' key fields, so they are made
-// again. What fails here is left for the menu items to meet.
-void complete_short_index(records::RecordFiles& pair) {
-    const std::uint16_t before = dos::io_result();
-    dos::open_file(pair.record_file, ed::record_size);
-    dos::open_file(pair.index_file, ed::entry_size);
-    const std::int32_t cards = dos::file_size(pair.record_file);
-    const std::int32_t entries = dos::file_size(pair.index_file);
-    if (dos::io_result() == 0 && entries < cards && cards <= records::max_cards &&
-        !records::complete_index(pair, cards, entries))
-        dos::truncate_units(pair.index_file, entries);
-    if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
-    if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
-    dos::io_result();
-    dos::set_io_status(before);
-}
-
 // Neither file: a new empty pair. One of them, or files that cannot be
 // opened: never empty an existing file.
-void prepare_pair(records::RecordFiles& pair) {
-    if (records::test_open_pair(pair.record_file, pair.index_file)) {
-        complete_short_index(pair);
-        return;
-    }
-    const std::uint16_t record_status = records::open_status(pair.record_file, ed::record_size);
-    const std::uint16_t index_status = records::open_status(pair.index_file, ed::entry_size);
-    if (record_status == 2 && index_status == 2) {
-        records::create_pair(pair.record_file, pair.index_file);
-    } else if (record_status == 0 && index_status == 2) {
-        rebuild_index(pair);
-    } else if (record_status == 2) {
-        refuse_pair(
-            pair.index_name + " is here without its card file " + pair.record_name + "; nothing was changed.",
-            2);
-    } else {
-        const bool record_bad = record_status != 0;
-        refuse_pair((record_bad ? pair.record_name : pair.index_name) +
-                        " cannot be opened for reading and writing (DOS error " +
-                        std::to_string(record_bad ? record_status : index_status) + "); nothing was changed.",
-                    record_bad ? record_status : index_status);
-    }
+void open_start_pair(records::RecordFiles& pair) {
+    const pairstore::StartPair start = pairstore::prepare_pair(pair);
+    if (!start.usable) refuse_pair(start.refusal, start.code);
 }
 
 void logo_failure_screen() {
@@ -137,8 +83,8 @@ int run(int argc, char** argv) {
     records::bind_pair(state.pair, ed::default_record_file, ed::default_index_file);
     // A deletion that was stopped half-way is finished or undone first.
     finish_pending_deletion();
-    finish_pending_correction();
-    prepare_pair(state.pair);
+    pairstore::finish_pending_correction(records::own_edition());
+    open_start_pair(state.pair);
 
     open_graphics();
     auto& s = plat::screen();

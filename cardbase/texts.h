@@ -122,6 +122,14 @@ inline constexpr FreeText not_stored{"Card not stored: the disk failed. Press En
 inline constexpr FreeText cannot_store{"The card file cannot take cards: the disk failed. Press Enter.", 76};
 inline constexpr FreeText not_taken_back{"Card not stored, and the disk kept part of it. Press Enter.", 76};
 inline constexpr FreeText not_saved{"The disk failed as the card file was closed. Press Enter.", 76};
+// Two programs on one card folder: the card on the screen moved, or the
+// other one's write did not end in time.
+inline constexpr FreeText card_changed{
+    "The card file was changed in another window; search again. Press Enter.", 76};
+inline constexpr FreeText card_file_busy{
+    "The card file is busy in another window; nothing changed. Press Enter.", 76};
+inline constexpr FreeText card_file_shortened{
+    "The card file was shortened in another window; the scan ends. Press Enter.", 76};
 
 // Listing and printing.
 inline constexpr FreeText listing_caption{"Card list", 17};
@@ -169,7 +177,7 @@ inline constexpr FreeText not_deleted{
 inline constexpr FreeText work_files_in_way{
     "Card not deleted: TEMP.NME or TEMP.DTA is in the way. Press Enter.", 76};
 inline constexpr FreeText deletion_pending{
-    "The deletion is finished at the next start of the program. Press Enter.", 76};
+    "The deletion is finished before the card file is used again. Press Enter.", 76};
 
 // Changing the card file.
 inline constexpr FreeText change_caption{"Change card file", 17};

@@ -9,6 +9,8 @@
 #include "cardconv/text_layout.h"
 #include "cardconv/texts.h"
 #include "common/dialogs/dialogs.h"
+#include "common/pairstore/names.h"
+#include "common/pairstore/scan.h"
 #include "common/records/edition.h"
 #include "common/records/record_files.h"
 #include "common/screen/ink.h"
@@ -48,21 +50,15 @@ std::uint16_t give_up(dos::File& record_file, dos::File& work, std::string* fail
 
 }  // namespace
 
-std::string work_name(std::string_view text_name) {
-    std::string name(text_name);
-    name += ".$$$";
-    return name;
-}
+std::string work_name(std::string_view text_name) { return pairstore::work_name(text_name); }
 
 std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name, std::string* failure) {
     dos::File work;
     dos::assign(work, work_name(text_name));
-    dos::open_file(record_file, ed::record_size);
-    if (dos::io_status() != 0) return give_up(record_file, work, failure);
+    std::int32_t cards = 0;
+    if (!pairstore::open_cards(records::own_edition(), record_file, cards))
+        return give_up(record_file, work, failure);
     dos::create_text(work);
-    if (dos::io_status() != 0) return give_up(record_file, work, failure);
-    // Bytes after the last whole card are never read.
-    const std::int32_t cards = dos::file_size(record_file);
     if (dos::io_status() != 0) return give_up(record_file, work, failure);
 
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(cards_per_read) * ed::record_size);
@@ -71,8 +67,15 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
     records::DataRecord record{};
     for (std::int32_t done = 0; done < cards;) {
         const std::int32_t n = std::min(cards_per_read, cards - done);
-        dos::read_block(record_file, chunk.data(), static_cast<std::size_t>(n));
-        if (dos::io_status() != 0) return give_up(record_file, work, failure);
+        if (!pairstore::read_cards(record_file, chunk.data(), n)) {
+            // Cut short by another program's write that was taken back: the
+            // cards that are there now are converted.
+            const std::int32_t now = dos::io_status() == 100 ? pairstore::cards_now(record_file) : cards;
+            if (now >= cards) return give_up(record_file, work, failure);
+            dos::io_result();
+            cards = now;
+            continue;
+        }
         for (std::int32_t i = 0; i < n; ++i) {
             std::copy_n(chunk.begin() + static_cast<long>(i) * ed::record_size, ed::record_size,
                         record.begin());
@@ -84,6 +87,10 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
             if (dos::io_status() != 0) return give_up(record_file, work, failure);
             text.clear();
         }
+    }
+    if (!text.empty()) {
+        dos::write_text(work, text);
+        if (dos::io_status() != 0) return give_up(record_file, work, failure);
     }
     dos::close_file(record_file);
     if (dos::io_status() != 0) return give_up(record_file, work, failure);
@@ -130,7 +137,9 @@ void convert_to_text() {
     wait_for_enter();
 }
 
-bool valid_base_name(std::string_view name) { return records::plain_base_name(name); }
+bool valid_base_name(std::string_view name) {
+    return pairstore::pair_base(name).rule == pairstore::NameRule::pair && pairstore::plain_base_name(name);
+}
 
 std::string record_name_for(std::string_view base) {
     std::string name(base);

@@ -5,7 +5,7 @@
 #include "cardconv/screens.h"
 #include "cardconv/state.h"
 #include "common/dos/critical_error.h"
-#include "common/records/edition.h"
+#include "common/records/record_files.h"
 #include "common/screen/ink.h"
 #include "common/screen/text.h"
 #include "platform/core/runtime.h"
@@ -23,12 +23,9 @@ constexpr plat::ProgramOption convert_option{
     "--convert", "NAME", true, "without a screen: NAME.DTA (or the default card file) to the text file NAME",
     true};
 
-// The status of opening a file, closed again (guarded) when it opened.
-std::uint16_t open_status(dos::File& file, bool card_file) {
-    if (card_file)
-        dos::open_file(file, ed::record_size);
-    else
-        dos::open_text(file);
+// The status of opening a text file, closed again (guarded) when it opened.
+std::uint16_t open_text_status(dos::File& file) {
+    dos::open_text(file);
     const std::uint16_t s = dos::io_result();
     if (s == 0) {
         dos::close_file(file);
@@ -37,14 +34,11 @@ std::uint16_t open_status(dos::File& file, bool card_file) {
     return s;
 }
 
-// A missing file is created empty, unguarded and unreported. A file that is
-// there but cannot be opened is left alone: creating it would empty it.
-void create_when_missing(dos::File& file, bool card_file) {
-    if (open_status(file, card_file) != 2) return;
-    if (card_file)
-        dos::create_file(file, ed::record_size);
-    else
-        dos::create_text(file);
+// A missing text file is created empty, unguarded and unreported. A file
+// that is there but cannot be opened is left alone: creating it would empty it.
+void create_text_when_missing(dos::File& file) {
+    if (open_text_status(file) != 2) return;
+    dos::create_text(file);
     dos::close_file(file);
     dos::io_result();
 }
@@ -75,9 +69,9 @@ void toggle_page(int& page) {
     if (page > 1) page = 0;
 }
 
-bool can_open_record_file(dos::File& file) { return open_status(file, true) == 0; }
+bool can_open_record_file(dos::File& file) { return pairstore::open_status(file, ed::record_size) == 0; }
 
-bool can_open_text_file(dos::File& file) { return open_status(file, false) == 0; }
+bool can_open_text_file(dos::File& file) { return open_text_status(file) == 0; }
 
 int run(int argc, char** argv) {
     plat::start(argc, argv, {ed::number == 1 ? "cardconv1" : "cardconv2", 640, 350, {&convert_option, 1}});
@@ -88,11 +82,15 @@ int run(int argc, char** argv) {
     use_renderer(GlyphSet::converter);
     state = State{};
     state.record_name = ed::default_record_file;
+    {
+        records::RecordFiles pair;
+        records::bind_pair(pair, ed::default_record_file, ed::default_index_file);
+        pairstore::create_card_file_when_missing(pair);
+    }
     dos::assign(state.record_file, state.record_name);
-    create_when_missing(state.record_file, true);
     state.text_name = state.record_name.substr(0, state.record_name.find('.'));
     dos::assign(state.text_file, state.text_name);
-    create_when_missing(state.text_file, false);
+    create_text_when_missing(state.text_file);
 
     open_graphics();
     auto& s = plat::screen();

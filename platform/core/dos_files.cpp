@@ -884,6 +884,28 @@ bool file_exists(std::string_view name) {
     return !twins.empty();
 }
 
+bool still_bound(File& file) {
+    if (file.fd < 0) return false;
+    now_doing(file, "inspect");
+    struct stat open_st, named_st;
+    if (sys_fstat(file.fd, &open_st) != 0) {
+        fail_errno(errno, Call::inspect);
+        return false;
+    }
+    const std::uint16_t before = status;
+    const std::string on_disk = existing_name(file.name);
+    if (on_disk.empty()) {
+        // Gone is not a failure: the file is no longer the one of its name.
+        if (status == 2) status = before;
+        return false;
+    }
+    if (sys_fstatat(AT_FDCWD, on_disk.c_str(), &named_st, 0) != 0) {
+        fail_errno(errno, Call::inspect);
+        return false;
+    }
+    return open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
+}
+
 void create_text(File& file) {
     now_doing(file, "create");
     create_as(file, O_WRONLY, 1, true);

@@ -68,6 +68,11 @@ void sync_directory();
 // look stores its code and answers true, so that nothing is taken over.
 bool file_exists(std::string_view name);
 
+// True when the open file is still the one that stands under its name: a
+// file that another program renamed over it, or removed, makes it false.
+// A failing look stores its code and answers false.
+bool still_bound(File& file);
+
 // Text files.
 void create_text(File& file);  // new or emptied, for writing
 void open_text(File& file);    // existing, for reading

@@ -1,5 +1,7 @@
 #include "platform/core/os_seam.h"
 
+#include <time.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,26 @@ struct Rule {
 int calls = 0;
 int stop_call = 0;  // 0: none
 std::vector<Rule> rules;
+int lock_error = 0;
+int locks = 0;
+int pause_lock = 0;  // 0: none
+bool pause_held = false;
+std::string pause_path;
+
+// Says it is waiting by making the pause file, then waits until the test
+// removes it (a minute at most, so that a test gone wrong never hangs).
+void pause_here() {
+    if (std::FILE* out = std::fopen(pause_path.c_str(), "w")) std::fclose(out);
+    for (int i = 0; i < 60000; ++i) {
+        if (std::FILE* in = std::fopen(pause_path.c_str(), "r")) {
+            std::fclose(in);
+            const timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
+        } else {
+            return;
+        }
+    }
+}
 
 }  // namespace
 
@@ -45,6 +67,31 @@ void reset() {
     rules.clear();
     stop_call = 0;
     calls = 0;
+    lock_error = 0;
+    locks = 0;
+    pause_lock = 0;
+}
+
+int before_lock_call() {
+    const int error = before_call();
+    return error != 0 ? error : lock_error;
+}
+
+void lock_begins() {
+    ++locks;
+    if (pause_lock == locks && !pause_held) pause_here();
+}
+
+void lock_held() {
+    if (pause_lock == locks && pause_held) pause_here();
+}
+
+void fail_locks(int error) { lock_error = error; }
+
+void pause_at_lock(int nth, bool held, const char* pause_file) {
+    pause_lock = locks + nth;
+    pause_held = held;
+    pause_path = pause_file;
 }
 
 int calls_made() { return calls; }
@@ -54,7 +101,9 @@ int calls_made() { return calls; }
 // calls to fail or where to stop, so that sweeps can run the real programs
 // on real files. CARDBASE_FAULT is "fail:N:ERRNO", "from:N:ERRNO" or
 // "stop:N"; CARDBASE_FAULT_COUNT names a file that gets the number of calls
-// made when the program ends.
+// made when the program ends. CARDBASE_LOCK is "fail:ERRNO" (every lock call
+// fails so), "before:N:FILE" or "held:N:FILE" (the program waits at its nth
+// lock, before taking it or holding it, while FILE is there).
 namespace {
 
 const char* count_file = nullptr;
@@ -76,6 +125,12 @@ struct FaultHook {
                 fail_from(n, error);
             else if (std::sscanf(armed, "stop:%d", &n) == 1)
                 stop_at(n);
+        }
+        if (const char* lock = std::getenv("CARDBASE_LOCK")) {
+            int n = 0, error = 0, at = 0;
+            if (std::sscanf(lock, "fail:%d", &error) == 1) fail_locks(error);
+            if (std::sscanf(lock, "before:%d:%n", &n, &at) == 1 && at > 0) pause_at_lock(n, false, lock + at);
+            if (std::sscanf(lock, "held:%d:%n", &n, &at) == 1 && at > 0) pause_at_lock(n, true, lock + at);
         }
         count_file = std::getenv("CARDBASE_FAULT_COUNT");
         if (count_file) std::atexit(write_count);

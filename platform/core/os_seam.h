@@ -18,4 +18,14 @@ void stop_at(int nth);
 void reset();
 int calls_made();
 
+// The lock a program takes on a card folder for each write. Its calls go
+// through before_call too; these say where one lock begins and where it is
+// held, so that a test can fail every lock call, or hold a program at its
+// nth lock (1 = the next one) until a file of the test's is removed.
+int before_lock_call();
+void lock_begins();
+void lock_held();
+void fail_locks(int error);
+void pause_at_lock(int nth, bool held, const char* pause_file);
+
 }  // namespace seam

@@ -345,6 +345,16 @@ const BadCase bad_cases[] = {
      {"CALLSIGNS"},
      [](CardCheck&) {},
      "cardcheck: CALLSIGNS: not the name of a pair (1 to 8 letters or digits, as NAME for NAME.DTA)\n"},
+    // One rule for every program: what the record manager refuses to open
+    // is no pair for the checker either.
+    {"name with a sign",
+     {"A-B"},
+     [](CardCheck&) {},
+     "cardcheck: A-B: not the name of a pair (1 to 8 letters or digits, as NAME for NAME.DTA)\n"},
+    {"the work files' name",
+     {"--repair", "temp"},
+     [](CardCheck& t) { static_cast<BadInput&>(t).write_pair(pair_of(edition2, 1), "TEMP"); },
+     "cardcheck: temp: TEMP is kept for the work files of a deletion, not the name of a pair\n"},
     {"cut partial without repair",
      {"--cut-partial", "CARDS"},
      [](CardCheck&) {},

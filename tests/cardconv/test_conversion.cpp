@@ -178,7 +178,7 @@ TEST_F(Conversion, EveryFailingCallLeavesTheOldTextOrTheWholeNewOne) {
 
 TEST_F(Conversion, WithoutAScreenANameWithAPathOrADotIsRefusedWith253) {
     write("ABC.DTA", cards(1));
-    for (const char* name : {"../abc", "abc.txt", ".", "a/b", "abcdefghi", "ab c", "abc-1"}) {
+    for (const char* name : {"../abc", "abc.txt", ".", "a/b", "abcdefghi", "ab c", "abc-1", "temp"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(valid_base_name(name));
         try {

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string_view>
 
+#include "common/pairstore/names.h"
+#include "common/pairstore/pair_lock.h"
+#include "common/pairstore/repair.h"
 #include "platform/core/dos_files.h"
 #include "tools/cardcheck/pair_check.h"
 
@@ -15,8 +18,6 @@ namespace {
 constexpr const char* usage = "usage: cardcheck [--edition=1|2] [--repair [--cut-partial]] NAME";
 // Cards read at a time; the index goes in the same steps.
 constexpr std::int64_t cards_per_read = 64;
-// Bytes given to one write of a work file.
-constexpr std::size_t write_block = 256 * 1024;
 
 struct Options {
     int edition = 0;  // 0: from the sizes
@@ -30,31 +31,21 @@ struct Stop {
     std::string line;
 };
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper(std::string_view s) {
-    std::string u(s);
-    std::transform(u.begin(), u.end(), u.begin(), upper_ascii);
-    return u;
-}
-
-// Characters DOS takes in a file name.
-bool dos_name_char(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u <= 32 || u >= 127) return false;
-    return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
-}
-
-// NAME, NAME.DTA or NAME.IDX of the current folder; the base in capitals.
+// NAME, NAME.DTA or NAME.IDX of the current folder, by the rule every
+// program of the suite keeps; the base in capitals.
 std::string base_name(const std::string& name) {
-    if (name.find_first_of("/\\:") != std::string::npos)
-        throw Stop{name + ": give the bare name of a pair in the current folder, without a path"};
-    std::string base = name;
-    const std::string ext = upper(base.size() > 4 ? base.substr(base.size() - 4) : "");
-    if (ext == ".DTA" || ext == ".IDX") base.resize(base.size() - 4);
-    if (base.empty() || base.size() > 8 || !std::all_of(base.begin(), base.end(), dos_name_char))
-        throw Stop{name + ": not the name of a pair (1 to 8 letters or digits, as NAME for NAME.DTA)"};
-    return upper(base);
+    const pairstore::BaseName b = pairstore::pair_base(name);
+    switch (b.rule) {
+        case pairstore::NameRule::pair:
+            return b.base;
+        case pairstore::NameRule::path:
+            throw Stop{name + ": give the bare name of a pair in the current folder, without a path"};
+        case pairstore::NameRule::reserved:
+            throw Stop{name + ": TEMP is kept for the work files of a deletion, not the name of a pair"};
+        case pairstore::NameRule::not_name:
+            break;
+    }
+    throw Stop{name + ": not the name of a pair (1 to 8 letters or digits, as NAME for NAME.DTA)"};
 }
 
 std::optional<Options> parse(const std::vector<std::string>& args, std::ostream& err) {
@@ -125,14 +116,6 @@ void close_quietly(dos::File& file) {
     if (file.fd < 0) return;
     const std::uint16_t kept = dos::io_result();
     dos::close_file(file);
-    dos::set_io_status(kept);
-}
-
-// Drops a work file that will not be used; its failure changes nothing.
-void drop_work(dos::File& work) {
-    const std::uint16_t kept = dos::io_result();
-    close_quietly(work);
-    dos::erase_file(work);
     dos::set_io_status(kept);
 }
 
@@ -230,73 +213,33 @@ void check(const Options& o, Pair& p) {
     }
 }
 
-void write_all(dos::File& work, const std::uint8_t* bytes, std::size_t count) {
-    for (std::size_t done = 0; done < count && dos::io_status() == 0; done += write_block) {
-        const std::size_t n = std::min(write_block, count - done);
-        dos::write_text(work, std::string_view(reinterpret_cast<const char*>(bytes) + done, n));
-    }
-}
-
-// Puts the closed, whole work file in the place of `target`. A failure
-// before the rename leaves the target as it was and drops the work file.
-void put_in_place(dos::File& work, const std::string& target, const std::string& kept) {
-    dos::close_file(work);
-    if (dos::io_status() == 0) dos::replace_file(work, target);
-    if (dos::io_status() == 0) return;
-    if (work.name == target)
-        throw Stop{dos::failure_line() + "; " + target +
-                   " is written anew, but the folder may not hold it yet"};
-    const std::string line = dos::failure_line() + "; " + kept;
-    drop_work(work);
-    throw Stop{line};
-}
-
 void write_index(Pair& p) {
     const std::string kept = p.index_missing ? "no index was written" : p.index_name + " is left as it was";
-    dos::File work;
-    dos::assign(work, work_name(p.index_name));
-    dos::create_text(work);
-    write_all(work, p.new_index.data(), p.new_index.size());
-    if (dos::io_status() != 0) {
-        const std::string line = dos::failure_line() + "; " + kept;
-        drop_work(work);
-        throw Stop{line};
-    }
-    put_in_place(work, p.index_name, kept);
+    const std::string line =
+        pairstore::replace_whole(p.index_name, p.new_index.data(), p.new_index.size(), kept);
+    if (!line.empty()) throw Stop{line};
 }
 
 void cut_partial(Pair& p) {
-    const Edition& e = *p.edition;
-    const std::string kept = p.card_name + " is left as it was";
-    dos::File cards, work;
-    try {
-        open_for_reading(cards, p.card_name);
-        if (size_of(cards) != p.findings.card_bytes)
-            throw Stop{p.card_name + ": changed while it was checked; nothing cut"};
-        dos::assign(work, work_name(p.card_name));
-        dos::create_text(work);
-        std::vector<std::uint8_t> chunk(cards_per_read * e.record_size);
-        for (std::int64_t first = 0; first < p.findings.cards && dos::io_status() == 0;
-             first += cards_per_read) {
-            const std::size_t bytes = std::min(cards_per_read, p.findings.cards - first) * e.record_size;
-            dos::read_block(cards, chunk.data(), bytes);
-            if (dos::io_status() == 0) write_all(work, chunk.data(), bytes);
-        }
-        if (dos::io_status() == 0) dos::close_file(cards);
-        if (dos::io_status() != 0) throw Stop{dos::failure_line() + "; " + kept};
-        put_in_place(work, p.card_name, kept);
-    } catch (const Stop&) {
-        close_quietly(cards);
-        if (work.fd >= 0 || work.name == work_name(p.card_name)) drop_work(work);
-        throw;
-    }
+    const std::string line = pairstore::cut_partial_card(*p.edition, p.card_name, p.findings.card_bytes);
+    if (!line.empty()) throw Stop{line};
 }
 
 int run(const Options& o, std::ostream& out) {
     Pair p;
     p.base = base_name(o.name);
-    p.card_name = p.base + ".DTA";
-    p.index_name = p.base + ".IDX";
+    p.card_name = pairstore::record_name_of(p.base);
+    p.index_name = pairstore::index_name_of(p.base);
+    // A repair writes what the check read: no other program writes in between.
+    // The check alone takes nothing.
+    std::optional<pairstore::WriteLock> lock;
+    if (o.repair) {
+        pairstore::set_lock_notice_name("cardcheck");
+        lock.emplace();
+        if (lock->busy())
+            throw Stop{p.base + ": another program has been writing in this folder for " +
+                       std::to_string(pairstore::lock_wait_ms / 1000) + " seconds; nothing written"};
+    }
     check(o, p);
     if (p.index_missing) p.findings.lines[1] = p.index_name + ": missing";
     for (const std::string& line : p.findings.lines) out << line << "\n";
@@ -336,7 +279,7 @@ int run(const Options& o, std::ostream& out) {
 
 }  // namespace
 
-std::string work_name(const std::string& name) { return name + ".$$$"; }
+std::string work_name(const std::string& name) { return pairstore::work_name(name); }
 
 int cardcheck_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {

@@ -33,31 +33,6 @@ int text_length(const std::uint8_t* bytes, const records::Field& f) {
 
 }  // namespace
 
-const Edition* edition_by_number(int number) {
-    if (number == 1) return &edition1;
-    if (number == 2) return &edition2;
-    return nullptr;
-}
-
-bool fits_exactly(const Edition& e, std::int64_t card_bytes, std::int64_t index_bytes) {
-    return card_bytes % e.record_size == 0 && index_bytes % e.entry_size == 0 &&
-           card_bytes / e.record_size == index_bytes / e.entry_size;
-}
-
-const Edition* edition_from_sizes(std::int64_t card_bytes, std::int64_t index_bytes) {
-    if (card_bytes == 0 && index_bytes == 0) return &edition2;
-    // A file of whole units is the stronger sign; equal counts of nothing,
-    // as two small files give, say nothing.
-    auto score = [&](const Edition& e) {
-        const std::int64_t cards = card_bytes / e.record_size;
-        return (card_bytes % e.record_size == 0 ? 2 : 0) + (index_bytes % e.entry_size == 0 ? 2 : 0) +
-               (cards > 0 && cards == index_bytes / e.entry_size ? 1 : 0);
-    };
-    const int one = score(edition1), two = score(edition2);
-    if (one == two) return nullptr;
-    return one > two ? &edition1 : &edition2;
-}
-
 PairChecker::PairChecker(const Edition& edition, std::string card_name, std::string index_name)
     : edition_(edition), card_name_(std::move(card_name)), index_name_(std::move(index_name)) {}
 
@@ -174,16 +149,6 @@ Findings check_pair_bytes(const Edition& edition, std::span<const std::uint8_t> 
         checker.card(k, cards.data() + k * edition.record_size, entry);
     }
     return checker.finish();
-}
-
-void entry_of(const Edition& edition, const std::uint8_t* record, std::uint8_t* entry) {
-    std::memset(entry, 0, edition.entry_size);
-    for (int i = 0; i < edition.key_count; ++i) {
-        const records::Field& field = edition.fields[i];
-        const int length = text_length(record, field);
-        entry[field.offset] = static_cast<std::uint8_t>(length);
-        std::memcpy(entry + field.offset + 1, record + field.offset + 1, length);
-    }
 }
 
 std::string summary_line(const std::string& base, const Findings& findings) {

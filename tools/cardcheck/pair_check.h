@@ -9,38 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "common/records/edition1.h"
-#include "common/records/edition2.h"
+#include "common/pairstore/edition.h"
 
 namespace cardcheck {
 
-// What the checker needs of an edition, taken from its table.
-struct Edition {
-    int number;
-    int record_size;
-    int entry_size;
-    int key_count;
-    std::span<const records::Field> fields;
-};
-
-inline constexpr Edition edition1{records::edition1::number, records::edition1::record_size,
-                                  records::edition1::entry_size, records::edition1::key_count,
-                                  records::edition1::fields};
-inline constexpr Edition edition2{records::edition2::number, records::edition2::record_size,
-                                  records::edition2::entry_size, records::edition2::key_count,
-                                  records::edition2::fields};
-
-const Edition* edition_by_number(int number);
-
-// The edition whose sizes fit the two files best: whole cards, whole entries
-// and as many entries as cards. Nothing when both fit equally or neither
-// does; two empty files fit either, and then edition 2 is as good as any.
-const Edition* edition_from_sizes(std::int64_t card_bytes, std::int64_t index_bytes);
-// True when the sizes are whole cards and entries of `e` in equal numbers.
-bool fits_exactly(const Edition& e, std::int64_t card_bytes, std::int64_t index_bytes);
+using pairstore::Edition;
+using pairstore::edition1;
+using pairstore::edition2;
+using pairstore::edition_by_number;
+using pairstore::edition_from_sizes;
+using pairstore::fits_exactly;
 
 // A pair holds at most this many cards: card numbers are signed 16-bit.
-inline constexpr std::int64_t max_cards = 32767;
+inline constexpr std::int64_t max_cards = pairstore::max_cards;
 // Lines about single cards are shown up to this many; the rest are counted.
 inline constexpr std::size_t max_detail_lines = 200;
 
@@ -92,9 +73,7 @@ Findings check_pair_bytes(const Edition& edition, std::span<const std::uint8_t> 
                           std::span<const std::uint8_t> index, const std::string& card_name = "CARDS.DTA",
                           const std::string& index_name = "CARDS.IDX");
 
-// The entry adding writes for a card: each key field's text cut to its
-// capacity, every other byte 0.
-void entry_of(const Edition& edition, const std::uint8_t* record, std::uint8_t* entry);
+using pairstore::entry_of;
 
 // The line the report closes with: sound, or how many problems.
 std::string summary_line(const std::string& base, const Findings& findings);

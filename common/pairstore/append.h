@@ -1,0 +1,27 @@
+// Adding cards: the pair opened for appending, and one card with its entry
+// appended so that a failure at any step leaves the files as they were.
+#pragma once
+
+#include "common/pairstore/pair.h"
+
+namespace pairstore {
+
+// Opens the pair for appending and makes its index as long as its card
+// file; `number` gets the card count.
+enum class Opened { ready, full, failed, busy };
+Opened open_for_append(Pair& pair, std::int32_t& number);
+
+// Appends the card at the end of the card file and its entry at the same
+// number, which `number` gets, under the folder's lock and to the files
+// under the pair's names now (busy: another program wrote the whole wait). Both sizes are measured first and
+// nothing is written when a size, a seek or the index's completion fails; on a failed write each file goes
+// back to exactly what it held, and a file that cannot be put back is told apart (damaged), without cutting
+// the other to match.
+enum class Append { stored, not_stored, damaged, busy };
+Append append_card(Pair& pair, std::int32_t& number, const std::uint8_t* record, const std::uint8_t* entry);
+
+// Closes what is open; false when a flush or a close failed, so that the
+// cards may not be on the disk.
+bool close_checked(dos::File& file);
+
+}  // namespace pairstore

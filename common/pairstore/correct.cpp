@@ -1,0 +1,114 @@
+#include "common/pairstore/correct.h"
+
+#include <algorithm>
+
+#include "common/pairstore/change_point.h"
+#include "common/pairstore/compact.h"
+#include "common/pairstore/correction_journal.h"
+#include "common/pairstore/names.h"
+#include "common/pairstore/pair_lock.h"
+
+namespace pairstore {
+
+Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, const std::uint8_t* record,
+                        const std::uint8_t* entry) {
+    const auto R = static_cast<std::uint32_t>(pair.edition->record_size);
+    const auto E = static_cast<std::uint32_t>(pair.edition->entry_size);
+    const WriteLock lock;
+    if (lock.busy()) return Correction::busy;
+    if (!finish_pending_deletion() && deletion_due_elsewhere(pair)) return Correction::busy;
+    // Opened anew: the files under the pair's names now, whatever another
+    // program renamed over them since the card was read.
+    dos::open_file(pair.record_file, R);
+    dos::guard();
+    dos::open_file(pair.index_file, E);
+    dos::guard();
+    const std::int32_t cards = dos::file_size(pair.record_file);
+    dos::guard();
+    Bytes before(R);
+    if (k < cards) {
+        dos::seek_unit(pair.record_file, k);
+        dos::guard();
+        dos::read_unit(pair.record_file, before.data());
+        dos::guard();
+    }
+    if (k >= cards || !std::equal(before.begin(), before.end(), shown)) {
+        const std::uint16_t earlier = dos::io_result();
+        close_pair(pair);
+        dos::io_result();
+        dos::set_io_status(earlier);
+        return Correction::moved;
+    }
+    if (!before_change({ChangeKind::correction, pair, k, before, {record, R}})) {
+        if (dos::io_status() == 0) dos::set_io_status(5);
+        dos::guard();
+    }
+    // The card and its entry are two writes: the journal lets the next start
+    // finish them if the program ends between the two.
+    note_correction(pair, k, before.data(), record, entry);
+    dos::seek_unit(pair.record_file, k);
+    dos::guard();
+    dos::seek_unit(pair.index_file, k);
+    dos::guard();
+    dos::write_unit(pair.record_file, record);
+    dos::guard();
+    dos::write_unit(pair.index_file, entry);
+    dos::guard();
+    dos::close_file(pair.record_file);
+    dos::guard();
+    dos::close_file(pair.index_file);
+    dos::guard();
+    drop_correction_journal();
+    dos::open_file(pair.record_file, R);
+    dos::guard();
+    dos::open_file(pair.index_file, E);
+    dos::guard();
+    dos::seek_unit(pair.record_file, k + 1);
+    dos::guard();
+    dos::seek_unit(pair.index_file, k + 1);
+    dos::guard();
+    return Correction::corrected;
+}
+
+void finish_pending_correction(const Edition& edition) {
+    if (!dos::file_exists(correction_journal_name)) return;
+    // Written and dropped under the lock: one there while the lock is ours
+    // was left by a program that ended.
+    const WriteLock lock;
+    if (lock.busy()) return;
+    const std::uint16_t earlier = dos::io_result();
+    JournalNote note;
+    bool done = false;
+    if (read_correction_journal(edition, note)) {
+        Pair pair;
+        bind_pair(pair, edition, note.record_name, note.index_name);
+        dos::open_file(pair.record_file, static_cast<std::uint32_t>(edition.record_size));
+        dos::open_file(pair.index_file, static_cast<std::uint32_t>(edition.entry_size));
+        Bytes card(note.before.size()), entry(note.entry.size());
+        dos::seek_unit(pair.record_file, note.k);
+        dos::read_unit(pair.record_file, card.data());
+        dos::seek_unit(pair.index_file, note.k);
+        dos::read_unit(pair.index_file, entry.data());
+        const bool in_progress = dos::io_result() == 0 && (card == note.before || card == note.after) &&
+                                 (same_keys(edition, entry.data(), note.before.data()) ||
+                                  same_keys(edition, entry.data(), note.after.data()));
+        if (in_progress) {
+            dos::seek_unit(pair.record_file, note.k);
+            dos::write_unit(pair.record_file, note.after.data());
+            dos::seek_unit(pair.index_file, note.k);
+            dos::write_unit(pair.index_file, note.entry.data());
+        }
+        if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
+        if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
+        // A journal whose card is neither is stale: the pair moved on.
+        done = dos::io_result() == 0;
+    } else {
+        done = true;  // cut short: nothing of the pair was written yet
+    }
+    dos::io_result();
+    if (done) drop_correction_journal();
+    dos::io_result();
+    dos::set_io_status(earlier);
+}
+
+}  // namespace pairstore

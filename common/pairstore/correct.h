@@ -1,0 +1,27 @@
+// Correcting a card in place: the card and its entry are two writes that a
+// failure or a stop can come between, so the new card is noted first in a
+// journal, and the next start finishes the pair from it.
+#pragma once
+
+#include "common/pairstore/pair.h"
+
+namespace pairstore {
+
+enum class Correction {
+    corrected,  // both files open at unit k + 1
+    moved,      // card k is no longer the card shown: nothing written, both closed
+    busy,       // another program wrote the whole wait: nothing written
+};
+
+// Rewrites card k (from 0) and its entry, under the folder's lock and only
+// while card k still holds the bytes `shown`; every step is guarded, so a
+// card that cannot be written back ends the program. Leaves both files open
+// at unit k + 1, so that a scan or an append can go on from there.
+Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, const std::uint8_t* record,
+                        const std::uint8_t* entry);
+
+// At start: a whole journal whose card is still the old or the new one is
+// written again; any other journal is dropped. Failures are left for later.
+void finish_pending_correction(const Edition& edition);
+
+}  // namespace pairstore

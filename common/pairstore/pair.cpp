@@ -1,0 +1,222 @@
+#include "common/pairstore/pair.h"
+
+#include <algorithm>
+
+#include "common/pairstore/pair_lock.h"
+
+namespace pairstore {
+
+namespace {
+
+std::uint32_t record_unit(const Pair& pair) { return static_cast<std::uint32_t>(pair.edition->record_size); }
+std::uint32_t entry_unit(const Pair& pair) { return static_cast<std::uint32_t>(pair.edition->entry_size); }
+
+// The index holds only copies of the key fields, so a lost index is made
+// again from the cards.
+void rebuild_index(Pair& pair) {
+    dos::open_file(pair.record_file, record_unit(pair));
+    dos::guard();
+    dos::create_file(pair.index_file, entry_unit(pair));
+    dos::guard();
+    const std::int32_t cards = dos::file_size(pair.record_file);
+    dos::guard();
+    // Beyond the limit the pair cannot be used; its index is not written.
+    complete_index(pair, std::min(cards, max_cards), 0);
+    dos::guard();
+    close_pair(pair);
+    dos::guard();
+}
+
+// A program stopped between a card and its entry leaves the index one
+// short: the entries are copies of the cards' key fields, so they are made
+// again. What fails here is left for the menu items to meet.
+void complete_short_index(Pair& pair) {
+    const std::uint16_t before = dos::io_result();
+    dos::open_file(pair.record_file, record_unit(pair));
+    dos::open_file(pair.index_file, entry_unit(pair));
+    const std::int32_t cards = dos::file_size(pair.record_file);
+    const std::int32_t entries = dos::file_size(pair.index_file);
+    if (dos::io_result() == 0 && entries < cards && cards <= max_cards &&
+        !complete_index(pair, cards, entries))
+        dos::truncate_units(pair.index_file, entries);
+    if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
+    if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
+    dos::io_result();
+    dos::set_io_status(before);
+}
+
+}  // namespace
+
+void bind_pair(Pair& pair, const Edition& edition, std::string record_name, std::string index_name) {
+    pair.edition = &edition;
+    pair.record_name = std::move(record_name);
+    pair.index_name = std::move(index_name);
+    dos::assign(pair.record_file, pair.record_name);
+    dos::assign(pair.index_file, pair.index_name);
+}
+
+void close_pair(Pair& pair) {
+    dos::close_file(pair.record_file);
+    dos::close_file(pair.index_file);
+}
+
+bool test_open_pair(Pair& pair) {
+    dos::open_file(pair.record_file, record_unit(pair));
+    dos::open_file(pair.index_file, entry_unit(pair));
+    const std::uint16_t s = dos::io_result();
+    if (s == 0) {
+        dos::close_file(pair.record_file);
+        dos::guard();
+        dos::close_file(pair.index_file);
+        dos::guard();
+    }
+    return s == 0;
+}
+
+std::uint16_t open_status(dos::File& file, std::uint32_t unit) {
+    dos::open_file(file, unit);
+    const std::uint16_t s = dos::io_result();
+    if (s == 0) {
+        dos::close_file(file);
+        dos::guard();
+    }
+    return s;
+}
+
+void create_pair(Pair& pair) {
+    dos::create_file(pair.record_file, record_unit(pair));
+    dos::guard();
+    dos::close_file(pair.record_file);
+    dos::guard();
+    dos::create_file(pair.index_file, entry_unit(pair));
+    dos::guard();
+    dos::close_file(pair.index_file);
+    dos::guard();
+}
+
+bool complete_index(Pair& pair, std::int32_t cards, std::int32_t entries) {
+    if (cards > max_cards) return false;
+    Bytes record(record_unit(pair)), entry(entry_unit(pair));
+    for (std::int32_t k = entries; k < cards; ++k) {
+        const std::uint16_t before = dos::io_result();
+        dos::seek_unit(pair.record_file, k);
+        dos::read_unit(pair.record_file, record.data());
+        entry_of(*pair.edition, record.data(), entry.data());
+        if (dos::io_status() == 0) dos::seek_unit(pair.index_file, k);
+        if (dos::io_status() == 0) dos::write_unit(pair.index_file, entry.data());
+        if (dos::io_status() != 0) return false;
+        dos::set_io_status(before);
+    }
+    return true;
+}
+
+StartPair prepare_pair(Pair& pair) {
+    StartPair start;
+    const WriteLock lock;
+    if (test_open_pair(pair)) {
+        // Another program's write is done by the time it lets the lock go;
+        // a short index waits for the next start.
+        if (!lock.busy()) complete_short_index(pair);
+        return start;
+    }
+    if (lock.busy())
+        return {false,
+                pair.record_name +
+                    " is being written by another program that does not finish; nothing was changed.",
+                5};
+    const std::uint16_t record_status = open_status(pair.record_file, record_unit(pair));
+    const std::uint16_t index_status = open_status(pair.index_file, entry_unit(pair));
+    if (record_status == 2 && index_status == 2) {
+        create_pair(pair);
+    } else if (record_status == 0 && index_status == 2) {
+        rebuild_index(pair);
+    } else if (record_status == 2) {
+        start = {
+            false,
+            pair.index_name + " is here without its card file " + pair.record_name + "; nothing was changed.",
+            2};
+    } else {
+        const bool record_bad = record_status != 0;
+        const std::uint16_t code = record_bad ? record_status : index_status;
+        start = {false,
+                 (record_bad ? pair.record_name : pair.index_name) +
+                     " cannot be opened for reading and writing (DOS error " + std::to_string(code) +
+                     "); nothing was changed.",
+                 code};
+    }
+    return start;
+}
+
+std::uint16_t make_pair(Pair& pair, bool& index_alone, bool& busy) {
+    index_alone = false;
+    const WriteLock lock;
+    busy = lock.busy();
+    if (busy) return 0;
+    const bool cards_there = dos::file_exists(pair.record_name);
+    const bool index_there = dos::file_exists(pair.index_name);
+    if (const std::uint16_t s = dos::io_result(); s != 0) return s;
+    if (index_there && !cards_there) {
+        index_alone = true;
+        return 2;
+    }
+    if (cards_there && index_there) {
+        // Both are there and would not open: say why.
+        std::uint16_t s = open_status(pair.record_file, record_unit(pair));
+        if (s == 0) s = open_status(pair.index_file, entry_unit(pair));
+        return s;
+    }
+    if (cards_there) {
+        dos::open_file(pair.record_file, record_unit(pair));
+        if (dos::io_status() == 0) dos::create_new_file(pair.index_file, entry_unit(pair));
+        const std::int32_t cards = std::min(dos::file_size(pair.record_file), max_cards);
+        if (dos::io_status() == 0) complete_index(pair, cards, 0);
+    } else {
+        dos::create_new_file(pair.record_file, record_unit(pair));
+        if (dos::io_status() == 0) dos::create_new_file(pair.index_file, entry_unit(pair));
+    }
+    const std::uint16_t s = dos::io_result();
+    if (s != 0) {
+        const bool made_cards = !cards_there && pair.record_file.fd >= 0;
+        const bool made_index = pair.index_file.fd >= 0;
+        if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
+        if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
+        // What this step made goes again, so that no half pair stays.
+        if (made_cards) dos::erase_file(pair.record_file);
+        if (made_index) dos::erase_file(pair.index_file);
+        dos::io_result();
+        return s;
+    }
+    // Closing the new pair is guarded: files that cannot be closed end the
+    // program.
+    dos::close_file(pair.record_file);
+    dos::guard();
+    dos::close_file(pair.index_file);
+    dos::guard();
+    return 0;
+}
+
+void create_card_file_when_missing(Pair& pair) {
+    const WriteLock lock;
+    if (lock.busy()) return;
+    dos::open_file(pair.record_file, record_unit(pair));
+    const std::uint16_t s = dos::io_result();
+    if (s == 0) {
+        dos::close_file(pair.record_file);
+        dos::guard();
+    }
+    if (s != 2) return;
+    dos::create_file(pair.record_file, record_unit(pair));
+    dos::close_file(pair.record_file);
+    dos::io_result();
+}
+
+std::int32_t card_count(Pair& pair, std::uint16_t& failed) {
+    dos::open_file(pair.record_file, record_unit(pair));
+    failed = dos::io_result();
+    if (failed != 0) return -1;
+    const std::int32_t count = dos::file_size(pair.record_file);
+    dos::close_file(pair.record_file);
+    return count;
+}
+
+}  // namespace pairstore

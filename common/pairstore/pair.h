@@ -1,0 +1,67 @@
+// A card pair: a card file and its index, bound by name, with the edition
+// that gives their unit sizes. Opening, creating and the index's completion.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/pairstore/edition.h"
+#include "platform/core/dos_files.h"
+
+namespace pairstore {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Pair {
+    const Edition* edition = &edition2;
+    std::string record_name;
+    std::string index_name;
+    dos::File record_file;
+    dos::File index_file;
+    std::int32_t cards_seen = 0;  // cards in the card file when a reader opened it
+};
+
+void bind_pair(Pair& pair, const Edition& edition, std::string record_name, std::string index_name);
+void close_pair(Pair& pair);
+
+// Both files open read-write; they are closed again (guarded) when they did.
+bool test_open_pair(Pair& pair);
+// Opens one file of a pair on its own and closes it again (guarded); the
+// I/O status of the open.
+std::uint16_t open_status(dos::File& file, std::uint32_t unit);
+// Both files made empty; every step guarded.
+void create_pair(Pair& pair);
+
+// An index shorter than its card file gets the missing entries from the
+// cards (the entries only copy key fields), up to `cards` entries, which the
+// caller measured and keeps at most max_cards. Both files must be open.
+// False at the first step that fails; the status holds its code.
+bool complete_index(Pair& pair, std::int32_t cards, std::int32_t entries);
+
+// The pair a program starts on, under the folder's lock. Neither file: a
+// new empty pair. A card file alone: its index made from the cards. A short
+// index is completed. The files are never emptied when they are there.
+struct StartPair {
+    bool usable = true;
+    std::string refusal;  // why not, as a line for standard output
+    int code = 0;         // the exit code then
+};
+StartPair prepare_pair(Pair& pair);
+
+// Makes the missing files of a pair that did not open, never emptying one
+// that is there: neither file gives a new empty pair, a card file alone
+// gets its index made from its cards. 0, or the code that stood in the way;
+// `index_alone` is set when only the index is there, `busy` when another
+// program wrote the whole wait (then nothing is made).
+std::uint16_t make_pair(Pair& pair, bool& index_alone, bool& busy);
+
+// A card file that is missing is created empty, unguarded and unreported;
+// one that is there is left alone.
+void create_card_file_when_missing(Pair& pair);
+
+// The card count, or -1 when the card file cannot be opened (the code in
+// `failed`). The file is closed again.
+std::int32_t card_count(Pair& pair, std::uint16_t& failed);
+
+}  // namespace pairstore

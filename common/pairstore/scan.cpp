@@ -1,0 +1,113 @@
+#include "common/pairstore/scan.h"
+
+#include "common/pairstore/compact.h"
+
+namespace pairstore {
+
+namespace {
+
+std::uint32_t record_unit(const Pair& pair) { return static_cast<std::uint32_t>(pair.edition->record_size); }
+std::uint32_t entry_unit(const Pair& pair) { return static_cast<std::uint32_t>(pair.edition->entry_size); }
+
+}  // namespace
+
+std::uint16_t open_scan(Pair& pair) {
+    finish_pending_deletion();
+    dos::open_file(pair.index_file, entry_unit(pair));
+    dos::open_file(pair.record_file, record_unit(pair));
+    const std::uint16_t failed = dos::io_result();
+    pair.cards_seen = failed == 0 ? dos::file_size(pair.record_file) : 0;
+    return failed;
+}
+
+Step next_entry(Pair& pair, std::uint8_t* entry, std::int32_t& k, std::uint16_t& failed) {
+    if (dos::at_end(pair.index_file)) return Step::end;
+    dos::read_unit(pair.index_file, entry);
+    if ((failed = dos::io_result()) != 0) return Step::failed;
+    k = dos::file_position(pair.index_file) - 1;
+    return Step::got;
+}
+
+Step read_card(Pair& pair, std::int32_t k, std::uint8_t* card, std::uint16_t& failed) {
+    dos::seek_unit(pair.record_file, k);
+    dos::read_unit(pair.record_file, card);
+    if (const std::uint16_t s = dos::io_result(); s != 0) {
+        if (s != 100) {
+            failed = s;
+            return Step::failed;
+        }
+        // Passed by when the index is only longer than its card file; the
+        // end when the cards it had are no longer all there.
+        const std::int32_t now = dos::file_size(pair.record_file);
+        dos::io_result();
+        return k < pair.cards_seen && now < pair.cards_seen ? Step::shortened : Step::missing;
+    }
+    return Step::got;
+}
+
+std::int32_t card_position(Pair& pair) {
+    const std::int32_t m = dos::file_position(pair.record_file);
+    dos::close_file(pair.record_file);
+    return m;
+}
+
+void reopen_scan_at(Pair& pair, std::int32_t next) {
+    dos::open_file(pair.record_file, record_unit(pair));
+    dos::open_file(pair.index_file, entry_unit(pair));
+    dos::seek_unit(pair.index_file, next);
+}
+
+std::int32_t open_listing(Pair& pair) {
+    finish_pending_deletion();
+    dos::open_file(pair.record_file, record_unit(pair));
+    pair.cards_seen = dos::file_size(pair.record_file);
+    return pair.cards_seen;
+}
+
+Step next_card(Pair& pair, std::uint8_t* card, std::int32_t& k, std::uint16_t& failed) {
+    if (dos::at_end(pair.record_file)) {
+        // Fewer cards than were counted: another program cut the file short.
+        const std::uint16_t earlier = dos::io_result();
+        const std::int32_t at = dos::file_position(pair.record_file);
+        const bool cut = dos::io_result() == 0 && at < pair.cards_seen;
+        dos::set_io_status(earlier);
+        return cut ? Step::shortened : Step::end;
+    }
+    const std::uint16_t earlier = dos::io_result();
+    dos::read_unit(pair.record_file, card);
+    failed = dos::io_result();
+    dos::set_io_status(failed != 0 ? failed : earlier);
+    // Cut short by another program between the test and the read.
+    if (failed == 100) {
+        dos::io_result();
+        if (earlier != 0) dos::set_io_status(earlier);
+        return Step::shortened;
+    }
+    k = dos::file_position(pair.record_file) - 1;
+    return Step::got;
+}
+
+bool open_cards(const Edition& edition, dos::File& file, std::int32_t& cards) {
+    dos::open_file(file, static_cast<std::uint32_t>(edition.record_size));
+    if (dos::io_status() != 0) return false;
+    // Bytes after the last whole card are never read.
+    cards = dos::file_size(file);
+    return dos::io_status() == 0;
+}
+
+bool read_cards(dos::File& file, std::uint8_t* into, std::int32_t n) {
+    dos::read_block(file, into, static_cast<std::size_t>(n));
+    return dos::io_status() == 0;
+}
+
+std::int32_t cards_now(dos::File& file) {
+    const std::uint16_t earlier = dos::io_result();
+    const std::int32_t now = dos::file_size(file);
+    const std::uint16_t failed = dos::io_result();
+    dos::set_io_status(failed != 0 ? failed : earlier);
+    return failed != 0 ? 0 : now;
+}
+
+void close_listing(Pair& pair) { dos::close_file(pair.record_file); }
+
+}  // namespace pairstore
