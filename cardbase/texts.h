@@ -122,6 +122,8 @@ inline constexpr FreeText not_stored{"Card not stored: the disk failed. Press En
 inline constexpr FreeText cannot_store{"The card file cannot take cards: the disk failed. Press Enter.", 76};
 inline constexpr FreeText not_taken_back{"Card not stored, and the disk kept part of it. Press Enter.", 76};
 inline constexpr FreeText not_saved{"The disk failed as the card file was closed. Press Enter.", 76};
+inline constexpr FreeText read_only_folder{"This folder is read-only: no new card file here. Press Enter.", 76};
+inline constexpr FreeText read_only_pair{"The card file is read-only: nothing was changed. Press Enter.", 76};
 
 // Listing and printing.
 inline constexpr FreeText listing_caption{"Card list", 17};

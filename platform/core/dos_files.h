@@ -34,6 +34,8 @@ void assign(File& file, std::string_view name);
 
 // Files of fixed-size units. Each failure stores its code in the I/O status.
 void open_file(File& file, std::uint32_t unit);    // existing file, read-write, at unit 0
+// Existing file, for reading only: a reader of a file it may not write.
+void open_file_reading(File& file, std::uint32_t unit);
 void create_file(File& file, std::uint32_t unit);  // new or emptied, read-write
 void close_file(File& file);
 // A short read stores 100 and leaves the buffer as it was.
@@ -67,6 +69,11 @@ void sync_directory();
 // True when a file or folder of that name (any case) is there; a failing
 // look stores its code and answers true, so that nothing is taken over.
 bool file_exists(std::string_view name);
+
+// False when the current folder refuses new files by its permissions (a
+// read-only folder); a write-protected disk, and a look that fails, answer
+// true.
+bool folder_takes_files();
 
 // Text files.
 void create_text(File& file);                      // new or emptied, for writing
