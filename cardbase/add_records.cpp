@@ -50,6 +50,10 @@ void type_remaining_fields(records::DataRecord& record, const std::string& key1)
 }
 
 void add_records(records::RecordFiles& pair) {
+    if (pair.read_only) {
+        bottom_notice(t::read_only_pair);
+        return;
+    }
     if (!dosui::write_probe()) return;
     free_space_notice();
     std::int32_t number = 0;

@@ -73,7 +73,7 @@ std::uint16_t make_pair(records::RecordFiles& pair) {
 }  // namespace
 
 void change_data_file(records::RecordFiles& pair) {
-    if (!dosui::write_probe()) return;
+    if (!pair.read_only && !dosui::write_probe()) return;
     plat::screen().set_active_page(state.display_page);
     const std::string old_record_name = pair.record_name, old_index_name = pair.index_name;
     for (;;) {
@@ -99,7 +99,11 @@ void change_data_file(records::RecordFiles& pair) {
             continue;
         }
         records::bind_pair(pair, pairstore::record_name_of(text), pairstore::index_name_of(text));
-        if (pairstore::test_open_pair(pair)) return;
+        if (pairstore::open_as_found(pair)) return;
+        if (!dos::folder_takes_files()) {
+            bottom_notice(t::read_only_folder);
+            continue;
+        }
         if (make_pair(pair) == 0) return;
     }
 }

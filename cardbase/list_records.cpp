@@ -59,7 +59,9 @@ void closing_panel() {
 }  // namespace
 
 void list_all_records(records::RecordFiles& pair) {
-    if (!dosui::write_probe()) return;
+    // A pair that may only be looked at is listed without the probe: its
+    // folder may refuse the probe's file.
+    if (!pair.read_only && !dosui::write_probe()) return;
     const int count = pairstore::open_listing(pair);
     if (count <= 0) {
         no_records_notice();

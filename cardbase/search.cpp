@@ -125,6 +125,13 @@ void browse_matches(records::RecordFiles& pair, std::string key) {
         if (card != pairstore::Step::got) break;
         card_screen(pair, record, k);
         last = read_until({keys::enter, keys::ctrl_p, '0', '1', keys::ctrl_q});
+        // A pair that may only be looked at: the card stays on the screen.
+        while (pair.read_only && (last == keys::ctrl_q || last == '1')) {
+            bottom_notice(t::read_only_pair);
+            set_ink(7);
+            dialogs::bottom_line_box(t::browse_keys.cells, t::browse_keys);
+            last = read_until({keys::enter, keys::ctrl_p, '0', '1', keys::ctrl_q});
+        }
         if (last == keys::ctrl_q) {
             pairstore::close_pair(pair);
             if (!delete_record(pair, k, record)) last = '0';
@@ -144,8 +151,10 @@ void browse_matches(records::RecordFiles& pair, std::string key) {
 }
 
 void search_by_call_sign(records::RecordFiles& pair) {
-    if (!dosui::write_probe()) return;
-    finish_pending_deletion();
+    // A pair that may only be looked at is searched without the probe: its
+    // folder may refuse the probe's file.
+    if (!pair.read_only && !dosui::write_probe()) return;
+    if (!pair.read_only) finish_pending_deletion();
     const int count = card_count(pair);
     if (count < 0) return;
     if (count == 0) {

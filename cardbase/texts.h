@@ -130,6 +130,8 @@ inline constexpr FreeText card_file_busy{
     "The card file is busy in another window; nothing changed. Press Enter.", 76};
 inline constexpr FreeText card_file_shortened{
     "The card file was shortened in another window; the scan ends. Press Enter.", 76};
+inline constexpr FreeText read_only_folder{"This folder is read-only: no new card file here. Press Enter.", 76};
+inline constexpr FreeText read_only_pair{"The card file is read-only: nothing was changed. Press Enter.", 76};
 
 // Listing and printing.
 inline constexpr FreeText listing_caption{"Card list", 17};

@@ -45,10 +45,24 @@ void complete_short_index(Pair& pair) {
     dos::set_io_status(before);
 }
 
+// Both files open for reading, and closed again; the status as it was.
+bool test_open_reading(Pair& pair) {
+    const std::uint16_t before = dos::io_result();
+    dos::open_file_reading(pair.record_file, record_unit(pair));
+    dos::open_file_reading(pair.index_file, entry_unit(pair));
+    const bool opened = dos::io_result() == 0;
+    if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
+    if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
+    dos::io_result();
+    dos::set_io_status(before);
+    return opened;
+}
+
 }  // namespace
 
 void bind_pair(Pair& pair, const Edition& edition, std::string record_name, std::string index_name) {
     pair.edition = &edition;
+    pair.read_only = false;
     pair.record_name = std::move(record_name);
     pair.index_name = std::move(index_name);
     dos::assign(pair.record_file, pair.record_name);
@@ -71,6 +85,17 @@ bool test_open_pair(Pair& pair) {
         dos::guard();
     }
     return s == 0;
+}
+
+bool open_as_found(Pair& pair) {
+    if (test_open_pair(pair)) {
+        // Files that take writes in a folder that takes no new file: a
+        // deletion's copies and a correction's journal could not be made.
+        pair.read_only = !dos::folder_takes_files();
+        return true;
+    }
+    pair.read_only = test_open_reading(pair);
+    return pair.read_only;
 }
 
 std::uint16_t open_status(dos::File& file, std::uint32_t unit) {
@@ -113,10 +138,10 @@ bool complete_index(Pair& pair, std::int32_t cards, std::int32_t entries) {
 StartPair prepare_pair(Pair& pair) {
     StartPair start;
     const WriteLock lock;
-    if (test_open_pair(pair)) {
+    if (open_as_found(pair)) {
         // Another program's write is done by the time it lets the lock go;
         // a short index waits for the next start.
-        if (!lock.busy()) complete_short_index(pair);
+        if (!pair.read_only && !lock.busy()) complete_short_index(pair);
         return start;
     }
     if (lock.busy())
@@ -211,7 +236,7 @@ void create_card_file_when_missing(Pair& pair) {
 }
 
 std::int32_t card_count(Pair& pair, std::uint16_t& failed) {
-    dos::open_file(pair.record_file, record_unit(pair));
+    dos::open_file_reading(pair.record_file, record_unit(pair));
     failed = dos::io_result();
     if (failed != 0) return -1;
     const std::int32_t count = dos::file_size(pair.record_file);

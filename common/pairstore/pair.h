@@ -20,6 +20,9 @@ struct Pair {
     dos::File record_file;
     dos::File index_file;
     std::int32_t cards_seen = 0;  // cards in the card file when a reader opened it
+    // The pair is only looked at: a file of it or its folder refuses
+    // writing by its permissions. Set where a pair is opened.
+    bool read_only = false;
 };
 
 void bind_pair(Pair& pair, const Edition& edition, std::string record_name, std::string index_name);
@@ -27,6 +30,11 @@ void close_pair(Pair& pair);
 
 // Both files open read-write; they are closed again (guarded) when they did.
 bool test_open_pair(Pair& pair);
+// The pair as it stands now: opened for reading and writing when it can
+// be, else for reading only (then marked read-only), and closed again.
+// False when it cannot be opened at all.
+bool open_as_found(Pair& pair);
+
 // Opens one file of a pair on its own and closes it again (guarded); the
 // I/O status of the open.
 std::uint16_t open_status(dos::File& file, std::uint32_t unit);

@@ -11,10 +11,12 @@ std::uint32_t entry_unit(const Pair& pair) { return static_cast<std::uint32_t>(p
 
 }  // namespace
 
+// Readers open for reading only: a pair that may only be looked at is read
+// as well as any other.
 std::uint16_t open_scan(Pair& pair) {
     finish_pending_deletion();
-    dos::open_file(pair.index_file, entry_unit(pair));
-    dos::open_file(pair.record_file, record_unit(pair));
+    dos::open_file_reading(pair.index_file, entry_unit(pair));
+    dos::open_file_reading(pair.record_file, record_unit(pair));
     const std::uint16_t failed = dos::io_result();
     pair.cards_seen = failed == 0 ? dos::file_size(pair.record_file) : 0;
     return failed;
@@ -52,14 +54,14 @@ std::int32_t card_position(Pair& pair) {
 }
 
 void reopen_scan_at(Pair& pair, std::int32_t next) {
-    dos::open_file(pair.record_file, record_unit(pair));
-    dos::open_file(pair.index_file, entry_unit(pair));
+    dos::open_file_reading(pair.record_file, record_unit(pair));
+    dos::open_file_reading(pair.index_file, entry_unit(pair));
     dos::seek_unit(pair.index_file, next);
 }
 
 std::int32_t open_listing(Pair& pair) {
     finish_pending_deletion();
-    dos::open_file(pair.record_file, record_unit(pair));
+    dos::open_file_reading(pair.record_file, record_unit(pair));
     pair.cards_seen = dos::file_size(pair.record_file);
     return pair.cards_seen;
 }
@@ -88,7 +90,7 @@ Step next_card(Pair& pair, std::uint8_t* card, std::int32_t& k, std::uint16_t& f
 }
 
 bool open_cards(const Edition& edition, dos::File& file, std::int32_t& cards) {
-    dos::open_file(file, static_cast<std::uint32_t>(edition.record_size));
+    dos::open_file_reading(file, static_cast<std::uint32_t>(edition.record_size));
     if (dos::io_status() != 0) return false;
     // Bytes after the last whole card are never read.
     cards = dos::file_size(file);

@@ -115,6 +115,10 @@ int sys_ftruncate(int fd, off_t length) {
     if (seam_refuses()) return -1;
     return ::ftruncate(fd, length);
 }
+int sys_access(const char* path, int mode) {
+    if (seam_refuses()) return -1;
+    return ::access(path, mode);
+}
 char* sys_getcwd(char* buffer, size_t size) {
     if (seam_refuses()) return nullptr;
     return ::getcwd(buffer, size);
@@ -914,6 +918,24 @@ void create_text(File& file) {
 void open_text(File& file) {
     now_doing(file, "open");
     open_as(file, O_RDONLY, 1, true);
+}
+
+void open_file_reading(File& file, std::uint32_t unit) {
+    now_doing(file, "open");
+    open_as(file, O_RDONLY, unit, false);
+    // A folder opens for reading too; DOS refuses it as a file.
+    struct stat st {};
+    if (file.fd >= 0 && sys_fstat(file.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close_now(file);
+        fail(5);
+    }
+}
+
+bool folder_takes_files() {
+    if (sys_access(".", W_OK) == 0) return true;
+    // A write-protected disk is the one DOS knew: its writes meet the
+    // critical-error prompt. A look that fails says nothing either way.
+    return errno != EACCES && errno != EPERM;
 }
 
 void write_text(File& file, std::string_view text) {

@@ -34,6 +34,8 @@ void assign(File& file, std::string_view name);
 
 // Files of fixed-size units. Each failure stores its code in the I/O status.
 void open_file(File& file, std::uint32_t unit);    // existing file, read-write, at unit 0
+// Existing file, for reading only: a reader of a file it may not write.
+void open_file_reading(File& file, std::uint32_t unit);
 void create_file(File& file, std::uint32_t unit);  // new or emptied, read-write
 void close_file(File& file);
 // A short read stores 100 and leaves the buffer as it was.
@@ -72,6 +74,11 @@ bool file_exists(std::string_view name);
 // file that another program renamed over it, or removed, makes it false.
 // A failing look stores its code and answers false.
 bool still_bound(File& file);
+
+// False when the current folder refuses new files by its permissions (a
+// read-only folder); a write-protected disk, and a look that fails, answer
+// true.
+bool folder_takes_files();
 
 // Text files.
 void create_text(File& file);  // new or emptied, for writing

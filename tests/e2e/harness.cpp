@@ -1,6 +1,7 @@
 #include "tests/e2e/harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -142,6 +143,9 @@ Result Scenario::launch(const std::vector<std::string>& given) {
         const int err = open((out_dir + "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (chdir(work_.c_str()) != 0) _exit(120);
         for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
+        if (run_as_uid_ >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(run_as_uid_)) != 0 ||
+                                 setuid(static_cast<uid_t>(run_as_uid_)) != 0))
+            _exit(122);
         dup2(out, 1);
         dup2(err, 2);
         std::vector<char*> argv;

@@ -60,6 +60,9 @@ protected:
     std::filesystem::path work_;
     bool tune_key_ = true;
     bool mounted_ = false;
+    // The user the program runs as, when the tests run as root and a test
+    // needs one whom permissions bind; -1: the tests' own.
+    int run_as_uid_ = -1;
     // Set in the program's environment (a fault sweep arms the file calls).
     std::vector<std::pair<std::string, std::string>> env_;
 

@@ -1,0 +1,156 @@
+// A card pair that may only be looked at: write-protected card files, or a
+// folder the user may not write, run as a user whom permissions bind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t grey = 0xAAAAAA;
+constexpr int nobody = 65534;
+
+enum class Protection { files, folder };
+
+struct Case {
+    const char* name;
+    int edition;
+    Protection protection;
+};
+
+class ReadOnly : public Scenario, public ::testing::WithParamInterface<Case> {
+protected:
+    int edition() const { return GetParam().edition; }
+    std::string base() const { return edition() == 1 ? "GENERAL1" : "GENERAL2"; }
+    std::size_t card_size() const { return edition() == 1 ? 1284 : 676; }
+    std::size_t entry_size() const { return edition() == 1 ? 173 : 159; }
+
+    Bytes cards(const std::vector<std::string>& calls, bool entries) const {
+        Bytes out;
+        for (const std::string& call : calls) {
+            Bytes c(card_size(), 0);
+            const std::size_t at = edition() == 1 ? 36 : 0;  // the call sign's field
+            c[at] = static_cast<std::uint8_t>(call.size());
+            std::memcpy(c.data() + at + 1, call.data(), call.size());
+            out.insert(out.end(), c.begin(), c.begin() + (entries ? entry_size() : card_size()));
+        }
+        return out;
+    }
+
+    // The pair in a folder of its own, protected as the case says; the
+    // program runs as a plain user when the tests run as root.
+    void SetUp() override {
+        Scenario::SetUp();
+        work_ = dir_ / "cards";
+        fs::create_directory(work_);
+        copy_logos();
+        copy_help_files();
+        write(base() + ".DTA", cards(calls, false));
+        write(base() + ".IDX", cards(calls, true));
+        if (geteuid() == 0) {
+            for (const auto& p : fs::recursive_directory_iterator(dir_))
+                ASSERT_EQ(lchown(p.path().c_str(), nobody, nobody), 0);
+            ASSERT_EQ(lchown(dir_.c_str(), nobody, nobody), 0);
+            run_as_uid_ = nobody;
+        }
+        if (GetParam().protection == Protection::files) {
+            fs::permissions(path(base() + ".DTA"), fs::perms(0444));
+            fs::permissions(path(base() + ".IDX"), fs::perms(0444));
+        } else {
+            fs::permissions(work_, fs::perms(0555));
+        }
+    }
+    void TearDown() override {
+        fs::permissions(work_, fs::perms(0755));
+        Scenario::TearDown();
+    }
+    bool pair_unchanged() const {
+        return bytes(base() + ".DTA") == cards(calls, false) && bytes(base() + ".IDX") == cards(calls, true);
+    }
+    // The files the folder holds besides the pair, the data files and the
+    // printer device's file.
+    std::vector<std::string> other_files() const {
+        std::vector<std::string> out;
+        for (const auto& p : fs::directory_iterator(work_)) {
+            const std::string n = p.path().filename().string();
+            if (n != base() + ".DTA" && n != base() + ".IDX" && n.find(".FIG") == std::string::npos &&
+                n != "HELP480.VGA" && n != "ED_HELP.DAT" && n != "LPT1.PRN")
+                out.push_back(n);
+        }
+        return out;
+    }
+    static std::vector<std::uint32_t> area(const tools::RgbImage& shot, int x1, int y1, int x2, int y2) {
+        std::vector<std::uint32_t> out;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) out.push_back(shot.at(x, y));
+        return out;
+    }
+    static std::vector<std::uint32_t> bottom_line(const tools::RgbImage& shot) {
+        return area(shot, 8, 452, 631, 470);
+    }
+
+    const std::vector<std::string> calls{"CALL0", "CALL1", "CALL2"};
+};
+
+TEST_P(ReadOnly, EveryMenuItemLooksAndNoneWrites) {
+    const Result r = run(edition(), "read_only_every_item");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(pair_unchanged());
+    EXPECT_EQ(other_files(), std::vector<std::string>{}) << "no probe file, no work file";
+    const auto found = screenshot("found.png");
+    EXPECT_EQ(found.at(100, 462), grey) << "the first card with the browse keys";
+    EXPECT_NE(bottom_line(screenshot("delete.png")), bottom_line(found)) << "Ctrl-Q is told why not";
+    EXPECT_EQ(bottom_line(screenshot("correct.png")), bottom_line(screenshot("delete.png")))
+        << "1 gets the same notice";
+    EXPECT_NE(area(screenshot("next.png"), 550, 14, 630, 26), area(found, 550, 14, 630, 26))
+        << "Enter still shows the next card, by its number";
+    EXPECT_EQ(bottom_line(screenshot("add.png")), bottom_line(screenshot("delete.png")))
+        << "adding gets the same notice";
+    EXPECT_EQ(screenshot("list.png").at(100, 462), grey) << "the listing shows a card";
+}
+
+INSTANTIATE_TEST_SUITE_P(Protections, ReadOnly,
+                         ::testing::Values(Case{"files1", 1, Protection::files},
+                                           Case{"files2", 2, Protection::files},
+                                           Case{"folder1", 1, Protection::folder},
+                                           Case{"folder2", 2, Protection::folder}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ReadOnlyFolder : public ReadOnly {};
+
+TEST_P(ReadOnlyFolder, ANewPairIsRefusedAndTheCardFileStays) {
+    const Result r = run(edition(), "read_only_new_pair");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(pair_unchanged());
+    EXPECT_EQ(other_files(), std::vector<std::string>{});
+    EXPECT_EQ(screenshot("refused.png").at(100, 462), grey) << "the notice on the bottom line";
+    EXPECT_EQ(screenshot("found.png").at(100, 462), grey) << "the search still finds CALL1";
+}
+
+INSTANTIATE_TEST_SUITE_P(Protections, ReadOnlyFolder,
+                         ::testing::Values(Case{"folder1", 1, Protection::folder},
+                                           Case{"folder2", 2, Protection::folder}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class WriteProtectedFiles : public ReadOnly {};
+
+TEST_P(WriteProtectedFiles, TheConverterWritesTheTextOfThePair) {
+    const Result r = run_converter_args(edition(), {"--convert"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(pair_unchanged());
+    EXPECT_NE(text(base()).find("CALL2"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protections, WriteProtectedFiles,
+                         ::testing::Values(Case{"files1", 1, Protection::files},
+                                           Case{"files2", 2, Protection::files}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
