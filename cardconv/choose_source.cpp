@@ -76,7 +76,6 @@ void draw_heading_bar(std::string_view heading, std::string_view name) {
     ink_black();
     draw_text(14, 14, heading);
     std::string line(t::file_label.text);
-    line += ' ';
     line += name;
     draw_text(centre_x(line), 14, line);
     set_ink(remembered);

@@ -11,7 +11,8 @@
 namespace texts::cardconv {
 
 // Title bar.
-inline constexpr FreeText file_label{"Card file", 10};
+// Its own blank keeps the name apart where the name follows at once.
+inline constexpr FreeText file_label{"Card file ", 10};
 inline constexpr ScreenText title{"QSL card to text ", 17};
 #if CARDBASE_EDITION == 1
 inline constexpr FreeText edition_caption{"14-field cards", 21};

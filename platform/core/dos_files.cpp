@@ -783,11 +783,16 @@ void replace_file(File& file, std::string_view target_name) {
         }
         if (!variant.empty() && variant != source) target = variant;
     }
+    // What stands under the target's name refuses, so the line names it
+    // rather than the work copy.
+    doing.file = target;
+    doing.verb = "replace";
     if (sys_rename(source.c_str(), target.c_str()) != 0) {
         fail_errno(errno, Call::modify);
         return;
     }
     file.name = target;
+    now_doing(file, "put in place");
     const int dir = sys_open(".", O_RDONLY | O_DIRECTORY);
     if (dir < 0) {
         fail_errno(errno, Call::inspect);

@@ -551,6 +551,11 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
         std::fflush(stdout);
         std::exit(0);
     }
+    if (options.version) {
+        std::fputs(version_line(name).c_str(), stdout);
+        std::fflush(stdout);
+        std::exit(0);
+    }
     KeyScript script;
     if (!options.keys_file.empty()) {
         auto loaded = load_key_script(options.keys_file, error);

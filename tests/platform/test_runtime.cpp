@@ -553,6 +553,12 @@ TEST_F(RuntimeStart, AKeyScriptThatIsNoTextFileIsRefusedWithOneLine) {
 
 TEST_F(RuntimeStart, HelpIs0) { EXPECT_EXIT(run({"probe", "--help"}), ::testing::ExitedWithCode(0), ""); }
 
+TEST_F(RuntimeStart, VersionAndShortFormsEndAtOnceAndAStrayDashIs253) {
+    EXPECT_EXIT(run({"probe", "-V"}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run({"probe", "-h"}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run({"probe", "-x"}), ::testing::ExitedWithCode(253), "^probe: unknown option: -x");
+}
+
 TEST_F(RuntimeStart, UsedUpScriptIs254WithTheScreenshotAndTheTrace) {
     fs::path keys = dir_ / "run.keys";
     std::ofstream(keys) << "\"ab\" wait=700 Enter\n";
