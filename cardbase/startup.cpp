@@ -14,11 +14,13 @@
 #include "cardbase/search.h"
 #include "cardbase/state.h"
 #include "cardbase/texts.h"
+#include "common/dialogs/over_screen.h"
 #include "common/dos/critical_error.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/printer.h"
 #include "common/screen/text.h"
+#include "platform/core/icon_png.h"
 #include "platform/core/runtime.h"
 
 namespace cardbase {
@@ -130,7 +132,9 @@ int tune_slowness_from(int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
-    plat::start(argc, argv, {ed::number == 1 ? "cardbase1" : "cardbase2", 640, 480});
+    plat::start(
+        argc, argv,
+        {ed::number == 1 ? "cardbase1" : "cardbase2", 640, 480, {}, t::window_title.data(), &window_icons});
     dosui::install_critical_error_handler();
     plat::set_break_check(false);
     state.display_page = 1;
@@ -139,6 +143,8 @@ int run(int argc, char** argv) {
     finish_pending_deletion();
     finish_pending_correction();
     prepare_pair(state.pair);
+    dialogs::show_card_file_in_title(t::window_title, state.pair.record_name);
+    plat::set_close_question(leave_on_close);
 
     open_graphics();
     auto& s = plat::screen();

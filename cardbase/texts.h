@@ -10,6 +10,9 @@
 
 namespace texts::cardbase {
 
+// The window's title bar, before the card file's name; not on the screen.
+inline constexpr std::string_view window_title{"QSL CardBase"};
+
 // Main screen.
 inline constexpr FreeText file_label{"Card file", 10};
 inline constexpr FreeText title{"QSL CardBase", 17};

@@ -68,6 +68,9 @@ char ask_retry_abort() {
     screen::draw_text(screen::centre_x_for_length(t::retry_question.cells), 150, t::retry_question);
     key_cap(176, t::retry_key, t::retry_caption);
     key_cap(206, t::abort_key, t::abort_caption);
+    // The write under way is finished (or undone) before a close of the
+    // window may ask to leave.
+    plat::hold_close_requests(true);
     for (;;) {
         char c = static_cast<char>(plat::read_char());
         // A function key's scan code is no answer (Ins would read as "R").
@@ -76,7 +79,10 @@ char ask_retry_abort() {
             continue;
         }
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (c == 'R' || c == 'A') return c;
+        if (c == 'R' || c == 'A') {
+            plat::hold_close_requests(false);
+            return c;
+        }
     }
 }
 

@@ -16,10 +16,12 @@
 namespace plat {
 
 struct ProgramInfo {
-    const char* name;   // "cardbase2"
-    int vga_width;      // the program's VGA mode
+    const char* name;  // "cardbase2"
+    int vga_width;     // the program's VGA mode
     int vga_height;
-    std::span<const ProgramOption> options{};  // the program's own, beside the platform's
+    std::span<const ProgramOption> options{};     // the program's own, beside the platform's
+    const char* window_title = nullptr;           // until the program sets one; null: the name
+    std::vector<IconImage> (*icons)() = nullptr;  // the window's icon at its sizes
 };
 
 // Takes the platform options out of argv (argc shrinks), opens the backend,
@@ -33,8 +35,8 @@ std::optional<std::string> program_option(std::string_view name);
 
 // For tests: a runtime on the headless backend without a command line.
 struct TestSetup {
-    std::string keys;           // key script text
-    std::string printer_path;   // empty: no printer device (always offline)
+    std::string keys;          // key script text
+    std::string printer_path;  // empty: no printer device (always offline)
     std::string clock = "2026-03-14T09:30:00";
     Adapter adapter = Adapter::vga;
     std::string trace_path;       // empty: no trace
@@ -49,6 +51,21 @@ void stop_for_test();
 
 // The name the program was started under ("cardbase2").
 const char* program_name();
+
+// The window's close button (or the desktop's close keys) asks the program:
+// at its next key wait or poll `question` is called, over the screen as it
+// stands. It either ends the program or returns, and the program goes on
+// as it was. Without a question a close ends the program at that wait.
+// SIGINT and SIGTERM end it there without a question.
+using CloseQuestion = void (*)();
+void set_close_question(CloseQuestion question);
+// While held (calls nest), close requests wait: a write that asks Retry or
+// Abort is finished before the program may be left.
+void hold_close_requests(bool hold);
+
+// The window's title; the program sets it when its card file changes.
+void set_window_title(std::string_view title);
+const std::string& window_title();
 
 // Writes the screenshot and the trace's exit line, flushes the printer, ends.
 [[noreturn]] void exit_program(int code);
@@ -66,18 +83,18 @@ Framebuffer& screen();
 bool headless();
 
 // BIOS keyboard service.
-KeyEvent bios_read_key();      // function 0: waits and removes
-bool bios_key_waiting();       // function 1: a poll, consumes nothing
+KeyEvent bios_read_key();  // function 0: waits and removes
+bool bios_key_waiting();   // function 1: a poll, consumes nothing
 
 // DOS console: function keys arrive as 0 and then the scan code.
 std::uint8_t read_char();
-bool key_waiting();            // a poll, consumes nothing
+bool key_waiting();  // a poll, consumes nothing
 void set_break_check(bool on);
 
 // Time.
 void delay_ms(int ms);
 struct DateTime {
-    int year, month, day, weekday;          // weekday 0 = Sunday
+    int year, month, day, weekday;  // weekday 0 = Sunday
     int hour, minute, second, hundredths;
 };
 DateTime date_time();
