@@ -1,6 +1,7 @@
 #include "cardbase/logo.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "common/records/edition.h"
@@ -26,6 +27,7 @@ void draw_fig_file(int x, int y, const std::string& name) {
     dos::assign(file, name);
     dos::open_file(file, 1);
     if (dos::io_result() != 0) {
+        std::fprintf(stderr, "%s: %s\n", plat::program_name(), dos::failure_line().c_str());
         plat::leave_graphics();
         plat::write_stdout("\nfile " + name + " not found\n\n");
         plat::exit_program(0);
@@ -57,16 +59,22 @@ void draw_logo() {
     draw_fig_file(records::edition::logo_x, records::edition::logo_y, records::edition::logo_file);
 }
 
+namespace {
+std::int32_t logo_size = 0;
+}
+
 int check_logo() {
     dos::File file;
     dos::assign(file, records::edition::logo_file);
     dos::open_file(file, 1);
     dos::guard();
-    const std::int32_t size = dos::file_size(file);
+    logo_size = dos::file_size(file);
     dos::guard();
     dos::close_file(file);
     dos::guard();
-    return size == records::edition::logo_file_size ? 0 : 9;
+    return logo_size == records::edition::logo_file_size ? 0 : 9;
 }
+
+std::int32_t logo_file_size_found() { return logo_size; }
 
 }  // namespace cardbase

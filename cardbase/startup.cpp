@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -34,7 +35,7 @@ using namespace screen;
 namespace {
 
 [[noreturn]] void refuse_pair(const std::string& line, int code) {
-    plat::write_stdout(line + "\n");
+    std::fprintf(stderr, "%s: %s\n", plat::program_name(), line.c_str());
     plat::exit_program(code);
 }
 
@@ -155,6 +156,9 @@ int run(int argc, char** argv) {
                                                           ed::logo_panel_bottom),
                             0);
     if (check_logo() == 9) {
+        std::fprintf(stderr, "%s: %s: the logo picture has the wrong size (%ld bytes, not %ld)\n",
+                     plat::program_name(), ed::logo_file, static_cast<long>(logo_file_size_found()),
+                     static_cast<long>(ed::logo_file_size));
         logo_failure_screen();
         plat::leave_graphics();
         plat::exit_program(0);
