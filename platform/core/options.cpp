@@ -216,7 +216,7 @@ std::string options_help(const std::string& program, std::span<const ProgramOpti
            "  --keys=FILE             type the key script FILE, then go on with the keyboard\n"
            "  --screenshot=FILE       write the screen to FILE (PNG) when the program ends\n"
            "  --printer=PATH          the printer: a file (appended to) or a device such as /dev/usb/lp0\n"
-           "                          (default: LPT1.PRN in the current directory)\n"
+           "                          (default: LPT1.PRN in the folder the program works in)\n"
            "  --printer=cups          print each page on the desktop's default CUPS printer\n"
            "  --printer=cups:QUEUE    print each page on the CUPS printer QUEUE\n"
            "  --adapter=vga|hercules  the graphics adapter to report (default: vga)\n"

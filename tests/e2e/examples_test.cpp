@@ -40,6 +40,31 @@ TEST(Readme, ShowsTheAddingExampleAsItStandsInItsFile) {
     EXPECT_EQ(words(readme.substr(from, to - from)), words(example("add_one_card.keys")));
 }
 
+// The manual page shows the same script, in roff: its escapes stand for the
+// backquote and the minus signs.
+TEST(ManPage, ShowsTheAddingExampleAsItStandsInItsFile) {
+    std::ifstream in(std::string(E2E_EXAMPLE_DIR) + "/../packaging/man/cardbase2.1");
+    std::ostringstream s;
+    s << in.rdbuf();
+    const std::string page = s.str();
+    const std::size_t from = page.find("$ cat add.keys\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = page.find("$ cardbase2", from);
+    ASSERT_NE(to, std::string::npos);
+    std::string script = page.substr(from + 15, to - from - 15);
+    for (const auto& [escape, plain] : {std::pair<std::string, std::string>{"\\(ga", "`"}, {"\\-", "-"}}) {
+        for (std::size_t at = script.find(escape); at != std::string::npos; at = script.find(escape, at))
+            script.replace(at, escape.size(), plain);
+    }
+    EXPECT_EQ(words(script), words(example("add_one_card.keys")));
+    const std::size_t keys_part = page.find(".so keys.roff");
+    ASSERT_NE(keys_part, std::string::npos);
+    std::ifstream keys_in(std::string(E2E_EXAMPLE_DIR) + "/../packaging/man/keys.roff");
+    std::ostringstream keys;
+    keys << keys_in.rdbuf();
+    EXPECT_NE(keys.str().find("first key stops it"), std::string::npos) << "KEY SCRIPTS tells of the tune";
+}
+
 TEST_F(Scenario, TheReadmesAddingExampleStoresOneCardAndLeaves) {
     const std::string keys = example("add_one_card.keys");
     ASSERT_FALSE(keys.empty());

@@ -55,6 +55,15 @@ fresh_home)
     run cardconv2 --convert
     [ "$status" = 0 ] || fail "cardconv2 --convert ended with $status: $(cat "$logs/err")"
     holds "$folder/GENERAL2" DL1ABC
+    # The checker works in the card folder too, from wherever one stands.
+    run cardcheck GENERAL2
+    [ "$status" = 0 ] || fail "cardcheck GENERAL2 ended with $status: $(cat "$logs/out" "$logs/err")"
+    holds "$logs/out" "GENERAL2: the pair is sound"
+    cp "$folder/GENERAL2.DTA" GENERAL2.DTA
+    cp "$folder/GENERAL2.IDX" GENERAL2.IDX
+    run cardcheck --here GENERAL2
+    [ "$status" = 0 ] || fail "cardcheck --here GENERAL2 ended with $status: $(cat "$logs/err")"
+    rm GENERAL2.DTA GENERAL2.IDX
     ;;
 xdg_data_home)
     export XDG_DATA_HOME=$work/data
