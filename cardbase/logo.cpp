@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/records/edition.h"
+#include "common/screen/ink.h"
 #include "platform/core/dos_files.h"
 #include "platform/core/runtime.h"
 
@@ -18,6 +19,21 @@ static_assert(sizeof signature - 1 == 32);
 void read_guarded(dos::File& file, std::uint8_t* buffer, std::size_t count) {
     dos::read_block(file, buffer, count);
     dos::guard();
+}
+
+// The monochrome adapter lights every colour but black, so the picture
+// would be a lit box. Each pixel is lit by its brightness instead, the mid
+// tones in a 2 x 2 ordered dither: blue stays dark, white and yellow lit.
+void light_by_brightness(int x, int y, int width) {
+    plat::Framebuffer& fb = plat::screen();
+    static constexpr int order[4] = {0, 2, 3, 1};
+    for (int i = 0; i < width; ++i) {
+        const std::uint32_t rgb = plat::ega_palette[fb.get_pixel(x + i, y) & 15];
+        const int luma = static_cast<int>(
+            (299 * (rgb >> 16 & 0xFF) + 587 * (rgb >> 8 & 0xFF) + 114 * (rgb & 0xFF)) / 1000);
+        const int step = order[((y & 1) << 1) | ((x + i) & 1)];
+        fb.put_pixel(x + i, y, luma * 8 > (2 * step + 1) * 255 ? 15 : 0);
+    }
 }
 
 }  // namespace
@@ -49,6 +65,7 @@ void draw_fig_file(int x, int y, const std::string& name) {
         for (int k = 0; k <= last_strip; ++k) {
             read_guarded(file, strip.data(), strip_size);
             plat::screen().put_image(x, y + k, strip.data(), strip_size, plat::PutMode::copy);
+            if (screen::mono_display) light_by_brightness(x, y + k, (strip[0] | strip[1] << 8) + 1);
         }
     }
     dos::close_file(file);
