@@ -10,22 +10,8 @@ namespace cardbase {
 
 using namespace screen;
 
-void key_cap(int x, int y, const texts::ScreenText& label) {
-    if (mono_display) {
-        key_box(label.cells, x, y - 1, x + 50, y + 19, label.text.data());
-        return;
-    }
-    button(x, y, x + 50, y + 24, 7, 15, 8);
-    ink_black();
-    draw_text(x + 5, y + 4, label);
-}
-
 void enter_key_notice(int x, int y, int outline_colour, int text_colour, std::string_view what) {
-    key_cap(x, y, texts::cardbase::enter_key);
-    if (!mono_display) {
-        set_ink(outline_colour);
-        outline(x, y, x + 50, y + 24);
-    }
+    key_cap(x, y, texts::cardbase::enter_key, 50, outline_colour);
     set_ink(text_colour);
     draw_text(x + 53, y + 4, what);
     read_until({keys::enter});

@@ -57,7 +57,7 @@ void not_found_notice(const std::string& rejected) {
     panel(180, 120, 460, 225, 8, 7, 0, 2);
     set_ink(1);
     draw_text(centre_x_for_length(t::not_found.cells), 145, t::not_found);
-    key_cap(230, 171, 50, 2, t::enter_key);
+    key_cap(230, 171, t::enter_key, 50, 2);
     set_ink(15);
     draw_text(283, 175, t::go_on);
     read_until({keys::enter});
