@@ -17,13 +17,4 @@ void enter_key_notice(int x, int y, int outline_colour, int text_colour, std::st
     read_until({keys::enter});
 }
 
-void bottom_notice(std::string_view text) {
-    const int noted = screen::ink();
-    screen::set_ink(7);
-    dialogs::bottom_line_box(screen::counted_cells(text), text);
-    screen::beep();
-    screen::read_until({screen::keys::enter});
-    screen::set_ink(noted);
-}
-
 }  // namespace cardbase

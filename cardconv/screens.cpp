@@ -185,19 +185,7 @@ char converter_menu() {
 }
 
 bool confirm_leave() {
-    beep();
-    panel(168, 112, 472, 255, 7, 15, 0, 6);
-    set_ink(14);
-    dialogs::message_box(t::leave_question.cells, 180, 120, 460, 150, t::leave_question);
-    set_ink(11);
-    key_cap(210, 171, t::enter_key, 50, 6);
-    set_ink(11);
-    draw_text(263, 175, t::leave_enter);
-    key_cap(210, 201, t::esc_key, 50, 6);
-    set_ink(11);
-    draw_text(263, 205, t::leave_esc);
-    ink_white();
-    return read_enter_or_lone_esc();
+    return dialogs::ask_leave({t::leave_question, t::enter_key, t::leave_enter, t::esc_key, t::leave_esc, 6});
 }
 
 }  // namespace cardconv
