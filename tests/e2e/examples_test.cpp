@@ -29,10 +29,7 @@ std::string words(const std::string& script) {
 }
 
 TEST(Readme, ShowsTheAddingExampleAsItStandsInItsFile) {
-    std::ifstream in(std::string(E2E_EXAMPLE_DIR) + "/../README.md");
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string readme = s.str();
+    const std::string readme = example("../README.md");
     const std::size_t intro = readme.find("The first reads:");
     ASSERT_NE(intro, std::string::npos);
     const std::size_t from = readme.find("```\n", intro) + 4;
@@ -43,10 +40,7 @@ TEST(Readme, ShowsTheAddingExampleAsItStandsInItsFile) {
 // The manual page shows the same script, in roff: its escapes stand for the
 // backquote and the minus signs.
 TEST(ManPage, ShowsTheAddingExampleAsItStandsInItsFile) {
-    std::ifstream in(std::string(E2E_EXAMPLE_DIR) + "/../packaging/man/cardbase2.1");
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string page = s.str();
+    const std::string page = example("../packaging/man/cardbase2.1");
     const std::size_t from = page.find("$ cat add.keys\n");
     ASSERT_NE(from, std::string::npos);
     const std::size_t to = page.find("$ cardbase2", from);
@@ -59,10 +53,8 @@ TEST(ManPage, ShowsTheAddingExampleAsItStandsInItsFile) {
     EXPECT_EQ(words(script), words(example("add_one_card.keys")));
     const std::size_t keys_part = page.find(".so keys.roff");
     ASSERT_NE(keys_part, std::string::npos);
-    std::ifstream keys_in(std::string(E2E_EXAMPLE_DIR) + "/../packaging/man/keys.roff");
-    std::ostringstream keys;
-    keys << keys_in.rdbuf();
-    EXPECT_NE(keys.str().find("first key stops it"), std::string::npos) << "KEY SCRIPTS tells of the tune";
+    EXPECT_NE(example("../packaging/man/keys.roff").find("first key stops it"), std::string::npos)
+        << "KEY SCRIPTS tells of the tune";
 }
 
 TEST_F(Scenario, TheReadmesAddingExampleStoresOneCardAndLeaves) {
