@@ -388,6 +388,25 @@ title_and_icon() {
     else
         fail "icon: sizes '$sizes', expected '$expected'"
     fi
+
+    # Item 4 to the card file CALLS: the title follows.
+    printf '%s\n' 'Space Right Right Right Enter wait=500 "`calls" Enter' >"$work/title_change.keys"
+    copy_data "$work/title_change"
+    launch "$work/title_change" "$program" --mute --keys="$work/title_change.keys"
+    if ! find_window; then
+        fail "title_change: no window appeared"
+        return
+    fi
+    sleep 3
+    name=$(DISPLAY="$display" timeout 10 xprop -id "$window" _NET_WM_NAME)
+    type_keys Escape
+    sleep 0.3
+    type_keys Escape
+    wait_exit 30
+    case $name in
+        *'"QSL CardBase - CALLS.DTA"') pass "title_change: the title follows the change of card file" ;;
+        *) fail "title_change: $name" ;;
+    esac
 }
 
 # The close button on the blank card with a call sign half typed: the leave
