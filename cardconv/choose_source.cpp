@@ -70,15 +70,9 @@ void not_found_notice(const std::string& rejected) {
 }  // namespace
 
 void draw_heading_bar(std::string_view heading, std::string_view name) {
-    const int remembered = ink();
-    set_ink(remembered);
-    filled_frame(4, 2, 635, 34);
-    ink_black();
-    draw_text(14, 14, heading);
     std::string line(t::file_label.text);
     line += name;
-    draw_text(centre_x(line), 14, line);
-    set_ink(remembered);
+    dialogs::heading_bar(heading, line);
 }
 
 void choose_source() {

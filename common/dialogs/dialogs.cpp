@@ -31,6 +31,17 @@ void bottom_notice(std::string_view text) {
     screen::set_ink(noted);
 }
 
+void heading_bar(std::string_view caption, std::string_view centre, std::string_view right) {
+    const int remembered = screen::ink();
+    screen::set_ink(remembered);
+    screen::filled_frame(4, 2, 635, 34);
+    screen::ink_black();
+    screen::draw_text(14, 14, caption);
+    screen::draw_text(screen::centre_x(centre), 14, centre);
+    if (!right.empty()) screen::draw_text(550, 14, right);
+    screen::set_ink(remembered);
+}
+
 void clear_to_border(int bottom) {
     screen::clear_screen();
     screen::double_frame(0, 0, 639, bottom);

@@ -20,6 +20,10 @@ void bottom_line_box(int cells, std::string_view text);
 // A notice on the bottom line with a beep, standing until Enter; the ink is
 // the caller's again afterwards.
 void bottom_notice(std::string_view text);
+// The bar at the top of a screen in the current ink: `caption` at its left,
+// `centre` in the middle, `right` (if any) at x 550, all in black; the ink
+// is the caller's again afterwards.
+void heading_bar(std::string_view caption, std::string_view centre, std::string_view right = {});
 // Clears the screen and frames it; the converter's screen ends at row 347.
 void clear_to_border(int bottom = 479);
 void show_correction_prompt();
