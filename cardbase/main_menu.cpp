@@ -6,6 +6,7 @@
 #include "cardbase/texts.h"
 #include "cardbase/tune.h"
 #include "common/dialogs/dialogs.h"
+#include "common/dialogs/over_screen.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/text.h"
@@ -119,6 +120,8 @@ void draw_main_screen() {
 }
 
 char main_menu() {
+    dialogs::show_card_file_in_title(t::window_title, state.pair.record_name,
+                                     state.pair.read_only ? t::read_only_title : std::string_view{});
     state.display_page = 0;
     fb().set_active_page(0);
     fb().set_visual_page(0);
@@ -166,19 +169,8 @@ char main_menu() {
 }
 
 bool confirm_leave() {
-    beep();
-    panel(168, 112, 472, 255, 7, 15, 0, 6);
-    set_ink(14);
-    dialogs::message_box(t::leave_question.cells, 180, 120, 460, 150, t::leave_question);
-    set_ink(11);
-    key_cap(210, 171, t::enter_key);
-    set_ink(11);
-    draw_text(263, 175, t::leave_enter);
-    key_cap(210, 201, t::esc_key);
-    set_ink(11);
-    draw_text(263, 205, t::leave_esc);
-    ink_white();
-    return read_enter_or_lone_esc();
+    return dialogs::ask_leave(
+        {t::leave_question, t::enter_key, t::leave_enter, t::esc_key, t::leave_esc, -1});
 }
 
 void closing_screen() {
@@ -191,6 +183,18 @@ void closing_screen() {
         const std::string_view line = t::closing_lines[i];
         draw_text(centre_x(line) + (i == 5 ? 3 : 0), rows[i], line);
     }
+}
+
+void leave_on_close() {
+    if (!dialogs::ask_over_screen(168, 112, 472, 255, confirm_leave)) return;
+    // Nothing half typed is stored; a file left open by the screen is closed.
+    if (state.pair.record_file.fd >= 0) dos::close_file(state.pair.record_file);
+    if (state.pair.index_file.fd >= 0) dos::close_file(state.pair.index_file);
+    dos::io_result();
+    closing_screen();
+    closing_pause();
+    plat::leave_graphics();
+    plat::exit_program(0);
 }
 
 void closing_pause() {

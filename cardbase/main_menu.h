@@ -20,6 +20,9 @@ void blank_area(int x1, int y1, int x2, int y2);
 bool confirm_leave();
 void closing_screen();
 void closing_pause();
+// The leave question asked by the window's close button over any screen:
+// Enter goes back to it, a lone Esc leaves as the menu's leave does.
+void leave_on_close();
 
 // The menu buttons' columns, by item 1..5; all span y 37 to 65.
 inline constexpr int button_left[6] = {0, 0, 120, 256, 395, 536};

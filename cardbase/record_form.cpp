@@ -43,21 +43,15 @@ int correction_cursor_x(int row) { return row_of(row).number_sentence ? 232 : 10
 }  // namespace
 
 void record_header(std::string_view caption, std::string_view name, int number) {
-    const int saved = ink();
-    set_ink(saved);
-    filled_frame(4, 2, 635, 34);
-    ink_black();
-    draw_text(14, 14, caption);
     std::string file_line(t::file_label.text);
     file_line += ' ';
     file_line += name;
-    draw_text(centre_x(file_line), 14, file_line);
+    std::string label;
     if (number > -1) {
-        std::string label(t::record_label.text);
+        label = t::record_label.text;
         label += std::to_string(number + 1);
-        draw_text(550, 14, label);
     }
-    set_ink(saved);
+    dialogs::heading_bar(caption, file_line, label);
 }
 
 void label_box(int cells, int x1, int y1, int x2, int y2, std::string_view caption) {

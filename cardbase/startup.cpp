@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -12,12 +13,14 @@
 #include "cardbase/search.h"
 #include "cardbase/state.h"
 #include "cardbase/texts.h"
+#include "common/dialogs/over_screen.h"
 #include "common/dos/critical_error.h"
 #include "common/pairstore/correct.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/printer.h"
 #include "common/screen/text.h"
+#include "platform/core/icon_png.h"
 #include "platform/core/runtime.h"
 
 namespace cardbase {
@@ -31,7 +34,7 @@ using namespace screen;
 namespace {
 
 [[noreturn]] void refuse_pair(const std::string& line, int code) {
-    plat::write_stdout(line + "\n");
+    std::fprintf(stderr, "%s: %s\n", plat::program_name(), line.c_str());
     plat::exit_program(code);
 }
 
@@ -76,7 +79,9 @@ int tune_slowness_from(int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
-    plat::start(argc, argv, {ed::number == 1 ? "cardbase1" : "cardbase2", 640, 480});
+    plat::start(
+        argc, argv,
+        {ed::number == 1 ? "cardbase1" : "cardbase2", 640, 480, {}, t::window_title.data(), &window_icons});
     dosui::install_critical_error_handler();
     plat::set_break_check(false);
     state.display_page = 1;
@@ -85,6 +90,9 @@ int run(int argc, char** argv) {
     finish_pending_deletion();
     pairstore::finish_pending_correction(records::own_edition());
     open_start_pair(state.pair);
+    dialogs::show_card_file_in_title(t::window_title, state.pair.record_name,
+                                     state.pair.read_only ? t::read_only_title : std::string_view{});
+    plat::set_close_question(leave_on_close);
 
     open_graphics();
     auto& s = plat::screen();
@@ -95,6 +103,9 @@ int run(int argc, char** argv) {
                                                           ed::logo_panel_bottom),
                             0);
     if (check_logo() == 9) {
+        std::fprintf(stderr, "%s: %s: the logo picture has the wrong size (%ld bytes, not %ld)\n",
+                     plat::program_name(), ed::logo_file, static_cast<long>(logo_file_size_found()),
+                     static_cast<long>(ed::logo_file_size));
         logo_failure_screen();
         plat::leave_graphics();
         plat::exit_program(0);

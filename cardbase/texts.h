@@ -10,6 +10,11 @@
 
 namespace texts::cardbase {
 
+// The window's title bar, before the card file's name; not on the screen.
+inline constexpr std::string_view window_title{"QSL CardBase"};
+// After the card file's name, when the pair may only be looked at.
+inline constexpr std::string_view read_only_title{" (read-only)"};
+
 // Main screen.
 inline constexpr FreeText file_label{"Card file", 10};
 inline constexpr FreeText title{"QSL CardBase", 17};
@@ -153,10 +158,12 @@ inline constexpr FreeText search_caption{"Search cards", 17};
 inline constexpr ScreenText search_key_caption{"Op/CallSign", 11};
 #if CARDBASE_EDITION == 1
 inline constexpr ScreenText search_instruction{"Finds the QSO date, call sign or op name", 40};
-inline constexpr FreeText search_back{"Type 0 alone to go back to the menu", 40};
+// The field starts in the card's own letters, where Shift-Q types the 0.
+inline constexpr FreeText search_back{"Back to the menu: a lone 0 (Shift-Q)", 40};
 #else
 inline constexpr ScreenText search_instruction{"Finds call sign, name, band, country", 36};
-inline constexpr FreeText search_back{"A lone 0 takes you back to the menu", 40};
+// The field starts in the card's own letters, where Shift-Q types the 0.
+inline constexpr FreeText search_back{"Back to the menu: a lone 0 (Shift-Q)", 36};
 #endif
 inline constexpr ScreenText browse_keys{
     "Enter-next card   0-stop   1-correct   Ctrl-Q-delete   Ctrl-P-print the card", 76};

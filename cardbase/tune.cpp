@@ -105,11 +105,9 @@ void play_music(std::string_view music_string) {
             int idx = music.octave * 7 + letter;
             // Each octave runs from C up to B: A and B take the next row.
             if (ch == 'A' || ch == 'B') idx += 7;
-            // Past row 7's G the table has no plain note, and the raised ones
-            // there would be notes of the lowest rows: such a note is silent.
-            const bool outside = idx > 56;
             const char next = s[p];
-            if (next == '#' || next == '+' || next == '-') {
+            const bool sign = next == '#' || next == '+' || next == '-';
+            if (sign) {
                 idx += next == '-' ? 59 : 60;
                 ++p;
                 bool found = false;
@@ -122,6 +120,11 @@ void play_music(std::string_view music_string) {
             } else if (next == '.') {
                 read_dots(s, p, dur);
             }
+            // Past row 7's G the table has no plain note (the entries there
+            // are raised notes of the lowest rows), and past its last entry no
+            // raised one: such a note is silent. Octave 7's A with the flat
+            // sign is the last entry, the raised G below it.
+            const bool outside = sign ? idx >= note_table_size : idx > 56;
             play_note(outside ? -1 : idx, dur, len);
             if (plat::key_waiting()) return;
         } else if (ch == 'L') {

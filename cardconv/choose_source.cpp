@@ -57,7 +57,7 @@ void not_found_notice(const std::string& rejected) {
     panel(180, 120, 460, 225, 8, 7, 0, 2);
     set_ink(1);
     draw_text(centre_x_for_length(t::not_found.cells), 145, t::not_found);
-    key_cap(230, 171, 50, 2, t::enter_key);
+    key_cap(230, 171, t::enter_key, 50, 2);
     set_ink(15);
     draw_text(283, 175, t::go_on);
     read_until({keys::enter});
@@ -70,16 +70,9 @@ void not_found_notice(const std::string& rejected) {
 }  // namespace
 
 void draw_heading_bar(std::string_view heading, std::string_view name) {
-    const int remembered = ink();
-    set_ink(remembered);
-    filled_frame(4, 2, 635, 34);
-    ink_black();
-    draw_text(14, 14, heading);
     std::string line(t::file_label.text);
-    line += ' ';
     line += name;
-    draw_text(centre_x(line), 14, line);
-    set_ink(remembered);
+    dialogs::heading_bar(heading, line);
 }
 
 void choose_source() {

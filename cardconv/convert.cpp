@@ -161,13 +161,15 @@ void convert_without_screen(std::string_view name) {
         text_name = std::string(name);
     }
     dos::io_result();
+    const bool text_there = dos::file_exists(text_name);
+    dos::io_result();
     dos::File record_file;
     dos::assign(record_file, record_name);
     std::string failure;
     const std::uint16_t code = write_text_file(record_file, text_name, &failure);
     if (code != 0)
-        fail_line(record_name + " was not converted to " + text_name + ": " + failure + "; " + text_name +
-                      " is as it was",
+        fail_line(record_name + " was not converted to " + text_name + ": " + failure + "; " +
+                      (text_there ? text_name + " is as it was" : "no text file was made"),
                   code);
     plat::exit_program(0);
 }

@@ -63,22 +63,8 @@ void remove_highlight(int item) {
 
 }  // namespace
 
-void key_cap(int x, int y, int width, int outline_colour, const texts::ScreenText& label) {
-    if (mono_display) {
-        key_box(label.cells, x, y - 1, x + width, y + 19, label.text.data());
-        return;
-    }
-    button(x, y, x + width, y + 24, 7, 15, 8);
-    if (outline_colour >= 0) {
-        set_ink(outline_colour);
-        outline(x, y, x + width, y + 24);
-    }
-    set_ink(0);
-    draw_text(x + 5, y + 4, label);
-}
-
 void wait_for_enter() {
-    key_cap(230, 171, 50, -1, t::enter_key);
+    key_cap(230, 171, t::enter_key);
     set_ink(15);
     draw_text(283, 175, t::go_on);
     read_until({keys::enter});
@@ -152,7 +138,7 @@ void draw_help_screen() {
     set_ink(11);
     for (int i = 0; i < 9; ++i) draw_text(10, 109 + 24 * i, t::help_lines[i]);
     set_ink(11);
-    key_cap(240, 316, 50, 0, t::enter_key);
+    key_cap(240, 316, t::enter_key, 50, 0);
     set_ink(14);
     draw_text(293, 320, t::help_enter);
 }
@@ -199,19 +185,7 @@ char converter_menu() {
 }
 
 bool confirm_leave() {
-    beep();
-    panel(168, 112, 472, 255, 7, 15, 0, 6);
-    set_ink(14);
-    dialogs::message_box(t::leave_question.cells, 180, 120, 460, 150, t::leave_question);
-    set_ink(11);
-    key_cap(210, 171, 50, 6, t::enter_key);
-    set_ink(11);
-    draw_text(263, 175, t::leave_enter);
-    key_cap(210, 201, 50, 6, t::esc_key);
-    set_ink(11);
-    draw_text(263, 205, t::leave_esc);
-    ink_white();
-    return read_enter_or_lone_esc();
+    return dialogs::ask_leave({t::leave_question, t::enter_key, t::leave_enter, t::esc_key, t::leave_esc, 6});
 }
 
 }  // namespace cardconv

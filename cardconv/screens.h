@@ -22,10 +22,6 @@ void clear_to_black(int x1, int y1, int x2, int y2);
 // True when the operator leaves with a lone Esc; false for Enter.
 bool confirm_leave();
 
-// A key 50 by 24 pixels at x, y with its label in black, its outline drawn
-// again in `outline_colour` (-1: not); on the monochrome display a framed
-// key, whose black label could not be seen on its face.
-void key_cap(int x, int y, int width, int outline_colour, const texts::ScreenText& label);
 // The Enter key at 230,171 and `caption` in white beside it; then keys are
 // read until Enter.
 void wait_for_enter();

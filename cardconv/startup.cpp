@@ -4,10 +4,13 @@
 #include "cardconv/convert.h"
 #include "cardconv/screens.h"
 #include "cardconv/state.h"
+#include "cardconv/texts.h"
+#include "common/dialogs/over_screen.h"
 #include "common/dos/critical_error.h"
 #include "common/records/record_files.h"
 #include "common/screen/ink.h"
 #include "common/screen/text.h"
+#include "platform/core/icon_png.h"
 #include "platform/core/runtime.h"
 
 namespace cardconv {
@@ -64,6 +67,18 @@ void release_images() {
 
 }  // namespace
 
+namespace {
+
+// The window's close button: the leave question over any screen.
+void leave_on_close() {
+    if (!dialogs::ask_over_screen(168, 112, 472, 255, confirm_leave)) return;
+    release_images();
+    plat::leave_graphics();
+    plat::exit_program(0);
+}
+
+}  // namespace
+
 void toggle_page(int& page) {
     ++page;
     if (page > 1) page = 0;
@@ -74,7 +89,13 @@ bool can_open_record_file(dos::File& file) { return pairstore::open_status(file,
 bool can_open_text_file(dos::File& file) { return open_text_status(file) == 0; }
 
 int run(int argc, char** argv) {
-    plat::start(argc, argv, {ed::number == 1 ? "cardconv1" : "cardconv2", 640, 350, {&convert_option, 1}});
+    plat::start(argc, argv,
+                {ed::number == 1 ? "cardconv1" : "cardconv2",
+                 640,
+                 350,
+                 {&convert_option, 1},
+                 texts::cardconv::window_title.data(),
+                 &window_icons});
     dosui::install_critical_error_handler();
     plat::set_break_check(false);
     if (const auto name = plat::program_option(convert_option.name)) convert_without_screen(*name);
@@ -112,8 +133,10 @@ int run(int argc, char** argv) {
     s.set_active_page(state.active_page);
     s.set_visual_page(state.active_page);
     state.menu_item = 1;
+    plat::set_close_question(leave_on_close);
 
     for (;;) {
+        dialogs::show_card_file_in_title(texts::cardconv::window_title, state.record_name);
         state.choice = converter_menu();
         if (state.choice == '1') convert_to_text();
         if (state.choice == '2') choose_source();

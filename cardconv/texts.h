@@ -11,7 +11,11 @@
 namespace texts::cardconv {
 
 // Title bar.
-inline constexpr FreeText file_label{"Card file", 10};
+// Its own blank keeps the name apart where the name follows at once.
+// The window's title bar, before the card file's name; not on the screen.
+inline constexpr std::string_view window_title{"QSL CardBase Converter"};
+
+inline constexpr FreeText file_label{"Card file ", 10};
 inline constexpr ScreenText title{"QSL card to text ", 17};
 #if CARDBASE_EDITION == 1
 inline constexpr FreeText edition_caption{"14-field cards", 21};

@@ -1,6 +1,6 @@
 # The Debian packages the build, the programs and the tests need.
 # Sourced by run.sh, test.sh and .ci/run.
-CARDBASE_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest xvfb xdotool xauth desktop-file-utils appstream man-db"
+CARDBASE_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest xvfb xdotool x11-utils xauth desktop-file-utils appstream man-db"
 # Printing on CUPS queues, and the tests that print on a CUPS server of
 # their own (cupsd, the cups-pdf queue, pdftoppm).
 CARDBASE_PACKAGES="$CARDBASE_PACKAGES libcups2-dev libcairo2-dev cups cups-client printer-driver-cups-pdf poppler-utils"

@@ -22,6 +22,26 @@ void bottom_line_box(int cells, std::string_view text) {
     message_box(cells, bottom_line_left, bottom_line_top, bottom_line_right, bottom_line_bottom, text);
 }
 
+void bottom_notice(std::string_view text) {
+    const int noted = screen::ink();
+    screen::set_ink(7);
+    bottom_line_box(screen::counted_cells(text), text);
+    screen::beep();
+    screen::read_until({screen::keys::enter});
+    screen::set_ink(noted);
+}
+
+void heading_bar(std::string_view caption, std::string_view centre, std::string_view right) {
+    const int remembered = screen::ink();
+    screen::set_ink(remembered);
+    screen::filled_frame(4, 2, 635, 34);
+    screen::ink_black();
+    screen::draw_text(14, 14, caption);
+    screen::draw_text(screen::centre_x(centre), 14, centre);
+    if (!right.empty()) screen::draw_text(550, 14, right);
+    screen::set_ink(remembered);
+}
+
 void clear_to_border(int bottom) {
     screen::clear_screen();
     screen::double_frame(0, 0, 639, bottom);
@@ -64,6 +84,23 @@ bool wait_printer_ready(int printer) {
         if (not_ready || no_paper) gave_up = screen::read_enter_or_lone_esc();
     } while ((not_ready || no_paper) && !gave_up);
     return !gave_up;
+}
+
+bool ask_leave(const LeaveQuestion& texts) {
+    using namespace screen;
+    beep();
+    panel(168, 112, 472, 255, 7, 15, 0, 6);
+    set_ink(14);
+    message_box(texts.question.cells, 180, 120, 460, 150, texts.question);
+    set_ink(11);
+    key_cap(210, 171, texts.enter_key, 50, texts.key_outline);
+    set_ink(11);
+    draw_text(263, 175, texts.enter_caption);
+    key_cap(210, 201, texts.esc_key, 50, texts.key_outline);
+    set_ink(11);
+    draw_text(263, 205, texts.esc_caption);
+    ink_white();
+    return read_enter_or_lone_esc();
 }
 
 void upcase_ascii_letters(std::string& text) {

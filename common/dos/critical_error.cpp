@@ -31,14 +31,8 @@ const texts::ScreenText& error_line(std::uint8_t code) {
     return texts::shared::other_error;
 }
 
-void key_cap(int y, const texts::ScreenText& key, std::string_view caption) {
-    if (screen::mono_display) {
-        screen::key_box(key.cells, 230, y - 1, 280, y + 19, key.text.data());
-    } else {
-        screen::button(230, y, 280, y + 24, 7, 15, 8);
-        screen::set_ink(0);
-        screen::draw_text(235, y + 4, key);
-    }
+void key_with_caption(int y, const texts::ScreenText& key, std::string_view caption) {
+    screen::key_cap(230, y, key);
     screen::set_ink(1);
     screen::draw_text(283, y + 4, caption);
 }
@@ -66,8 +60,11 @@ char ask_retry_abort() {
     }
     screen::set_ink(14);
     screen::draw_text(screen::centre_x_for_length(t::retry_question.cells), 150, t::retry_question);
-    key_cap(176, t::retry_key, t::retry_caption);
-    key_cap(206, t::abort_key, t::abort_caption);
+    key_with_caption(176, t::retry_key, t::retry_caption);
+    key_with_caption(206, t::abort_key, t::abort_caption);
+    // The write under way is finished (or undone) before a close of the
+    // window may ask to leave.
+    plat::hold_close_requests(true);
     for (;;) {
         char c = static_cast<char>(plat::read_char());
         // A function key's scan code is no answer (Ins would read as "R").
@@ -76,7 +73,10 @@ char ask_retry_abort() {
             continue;
         }
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (c == 'R' || c == 'A') return c;
+        if (c == 'R' || c == 'A') {
+            plat::hold_close_requests(false);
+            return c;
+        }
     }
 }
 

@@ -99,6 +99,20 @@ void key_box(int cells, int x1, int y1, int x2, int y2, const char* text) {
     fb().set_colour(noted);
 }
 
+void key_cap(int x, int y, const texts::ScreenText& label, int width, int outline_colour) {
+    if (mono_display) {
+        key_box(label.cells, x, y - 1, x + width, y + 19, label.text.data());
+        return;
+    }
+    button(x, y, x + width, y + 24, 7, 15, 8);
+    if (outline_colour >= 0) {
+        set_ink(outline_colour);
+        outline(x, y, x + width, y + 24);
+    }
+    ink_black();
+    draw_text(x + 5, y + 4, label);
+}
+
 void button(int x1, int y1, int x2, int y2, int face, int light, int shadow) {
     if (mono_display) {
         fb().set_colour(15);

@@ -2,6 +2,8 @@
 // the warning beep.
 #pragma once
 
+#include "common/texts/screen_text.h"
+
 namespace screen {
 
 // True once open_graphics found the Hercules adapter.
@@ -23,6 +25,11 @@ void double_frame(int x1, int y1, int x2, int y2);
 void filled_frame(int x1, int y1, int x2, int y2);
 void cleared_frame(int x1, int y1, int x2, int y2);
 void key_box(int cells, int x1, int y1, int x2, int y2, const char* text);
+// A key of the keyboard drawn on a notice or question: raised, `width` by 24
+// pixels at x, y with its label in black, its outline drawn again in
+// `outline_colour` when that is not negative; on the monochrome display a
+// framed key, whose black label on black could not be seen.
+void key_cap(int x, int y, const texts::ScreenText& label, int width = 50, int outline_colour = -1);
 void button(int x1, int y1, int x2, int y2, int face, int light, int shadow);
 void panel(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/framebuffer.h"
 
@@ -47,12 +48,26 @@ public:
     // Speaker: a square wave at hz until quiet().
     virtual void tone(int hz) = 0;
     virtual void quiet() = 0;
+
+    // The window's title, as the program names what it shows.
+    virtual void set_title(const std::string& /*title*/) {}
+};
+
+// A picture for the window's icon: width x height pixels, 0xAARRGGBB, row
+// after row.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
 };
 
 struct BackendOptions {
     int scale = 0;  // 0: the largest whole factor that fits the desktop
     bool mute = false;
     const char* title = "";
+    const char* program_name = "";  // opens the lines it leaves on standard error
+    // The icon at each size the desktop may choose from.
+    std::vector<IconImage> icons;
     int width = 640;  // the screen mode, so the window can be sized at once
     int height = 480;
     Adapter adapter = Adapter::vga;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -302,8 +303,27 @@ int find_case_variant(const std::string& name, std::string& single) {
     return 0;
 }
 
+// A data file the package delivers (a logo, a help page), read from where
+// the package put it when the current folder holds no copy: a read-only
+// folder, such as an old disk, cannot be given one. The folder comes from
+// the launcher; only plain names reach here. -1 when there is none.
+int open_delivered(const std::string& name) {
+    const char* folder = std::getenv("CARDBASE_DATA_DIR");
+    if (folder == nullptr || *folder != '/') return -1;
+    const std::string path = std::string(folder) + "/" + name;
+    const int fd = sys_open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Opens an existing file the way DOS finds it: the exact name, else the one
-// name that differs from it only in case. -1 with the status set on failure.
+// name that differs from it only in case, else a delivered data file. -1
+// with the status set on failure.
 int open_existing(const std::string& name, int flags, Call call, bool* write_protected = nullptr) {
     int fd = sys_open(name.c_str(), flags);
     if (fd >= 0) return fd;
@@ -327,6 +347,7 @@ int open_existing(const std::string& name, int flags, Call call, bool* write_pro
         return -1;
     }
     if (variant.empty() || variant == name) {
+        if (const int fd = open_delivered(name); fd >= 0) return fd;
         fail(2);
         return -1;
     }
@@ -838,11 +859,16 @@ void replace_file(File& file, std::string_view target_name) {
         }
         if (!variant.empty() && variant != source) target = variant;
     }
+    // What stands under the target's name refuses, so the line names it
+    // rather than the work copy.
+    doing.file = target;
+    doing.verb = "replace";
     if (sys_rename(source.c_str(), target.c_str()) != 0) {
         fail_errno(errno, Call::modify);
         return;
     }
     file.name = target;
+    now_doing(file, "put in place");
     const int dir = sys_open(".", O_RDONLY | O_DIRECTORY);
     if (dir < 0) {
         fail_errno(errno, Call::inspect);

@@ -35,6 +35,15 @@ std::optional<int> whole_number(std::string_view text, int low, int high) {
     return value;
 }
 
+// "-5", "+3", "-0": a number, which a program may take as its argument.
+bool signed_number(std::string_view text) {
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 }  // namespace
 
 std::optional<CivilTime> parse_civil_time(const std::string& text) {
@@ -59,13 +68,21 @@ bool parse_options(int& argc, char** argv, Options& options, std::string& error,
     bool options_ended = false;
     for (int i = kept; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (options_ended || arg.substr(0, 2) != "--") {
+        if (options_ended || arg.empty() || arg[0] != '-' || signed_number(arg)) {
             argv[kept++] = argv[i];
             continue;
         }
         if (arg == "--") {
             options_ended = true;
             continue;
+        }
+        if (arg == "-h" || arg == "-V") {
+            (arg == "-h" ? options.help : options.version) = true;
+            continue;
+        }
+        if (arg.substr(0, 2) != "--") {
+            error = "unknown option: " + std::string(arg) + " (--help lists the options)";
+            return false;
         }
         std::string_view name = arg;
         std::string_view value;
@@ -116,6 +133,8 @@ bool parse_options(int& argc, char** argv, Options& options, std::string& error,
             ok = flag(options.mute);
         } else if (name == "--help") {
             ok = flag(options.help);
+        } else if (name == "--version") {
+            ok = flag(options.version);
         } else if (name == "--keys") {
             ok = text(options.keys_file);
         } else if (name == "--screenshot") {
@@ -186,6 +205,10 @@ std::string program_options_help(std::span<const ProgramOption> program_options)
 
 }  // namespace
 
+std::string version_line(const std::string& program) {
+    return program + " " CARDBASE_VERSION " (QSL CardBase; MIT licence)\n";
+}
+
 std::string options_help(const std::string& program, std::span<const ProgramOption> program_options) {
     return "usage: " + program +
            " [options] [arguments]\n"
@@ -193,7 +216,7 @@ std::string options_help(const std::string& program, std::span<const ProgramOpti
            "  --keys=FILE             type the key script FILE, then go on with the keyboard\n"
            "  --screenshot=FILE       write the screen to FILE (PNG) when the program ends\n"
            "  --printer=PATH          the printer: a file (appended to) or a device such as /dev/usb/lp0\n"
-           "                          (default: LPT1.PRN in the current directory)\n"
+           "                          (default: LPT1.PRN in the folder the program works in)\n"
            "  --printer=cups          print each page on the desktop's default CUPS printer\n"
            "  --printer=cups:QUEUE    print each page on the CUPS printer QUEUE\n"
            "  --adapter=vga|hercules  the graphics adapter to report (default: vga)\n"
@@ -202,7 +225,8 @@ std::string options_help(const std::string& program, std::span<const ProgramOpti
            "  --trace=FILE            write a line per speaker event to FILE\n"
            "  --mute                  a window without sound\n"
            "  --scale=N               window size as N times the screen mode\n"
-           "  --help                  print this and end\n" +
+           "  --help, -h              print this and end\n"
+           "  --version, -V           print the program's name and version and end\n" +
            program_options_help(program_options);
 }
 

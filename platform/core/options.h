@@ -39,20 +39,26 @@ struct Options {
     bool mute = false;
     int scale = 0;  // 0: the largest that fits
     bool help = false;
+    bool version = false;
     // The program's own options that were given, with their values ("" for
     // one given without a value).
     std::vector<std::pair<std::string, std::string>> program_values;
 };
 
-// Removes every argument that begins with "--" from argv (and a lone "--",
-// which ends the options) and fills `options`. On an unknown option or a bad
-// value returns false with a one-line message in `error`; argv is then left
-// in an unspecified order.
+// Removes every option from argv (and a lone "--", which ends the options)
+// and fills `options`. An option begins with "--"; "-h" is "--help" and "-V"
+// "--version". Any other word that begins with "-" and is not a number is an
+// unknown option. On an unknown option or a bad value returns false with a
+// one-line message in `error`; argv is then left in an unspecified order.
 bool parse_options(int& argc, char** argv, Options& options, std::string& error,
                    std::span<const ProgramOption> program_options = {});
 
 // "YYYY-MM-DDTHH:MM:SS", a real date from 1980 to 2099.
 std::optional<CivilTime> parse_civil_time(const std::string& text);
+
+// What --version prints: the program's name, the version the build was
+// made from, and the licence.
+std::string version_line(const std::string& program);
 
 // The text --help prints.
 std::string options_help(const std::string& program, std::span<const ProgramOption> program_options = {});

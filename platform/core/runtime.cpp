@@ -96,7 +96,12 @@ struct Runtime final : EventSink {
     KeyBuffer buffer;
     std::optional<std::uint8_t> second_half;  // scan code after read_char's 0
     bool break_check = true;
-    bool close_asked = false;
+    bool end_asked = false;    // SIGINT or SIGTERM: end without a question
+    bool close_asked = false;  // the window's close: the program's question
+    CloseQuestion close_question = nullptr;
+    bool asking_close = false;
+    int close_holds = 0;
+    std::string title;
     bool beep_owed = false;  // a key came into the full buffer
 
     // The script, flattened: its keys, each group's delay and end (a count
@@ -284,7 +289,7 @@ struct Runtime final : EventSink {
             beep_owed = false;
             overflow_beep();
         }
-        if (signalled) close_asked = true;
+        if (signalled) end_asked = true;
         flush_printer();
         if (fb) backend->present(*fb);
         advance_script();
@@ -309,8 +314,9 @@ struct Runtime final : EventSink {
         polls_since_us = -1;
         for (;;) {
             asks_for_key();
+            if (end_asked) exit_program(0);
+            if (close_asked && answer_close()) continue;
             if (!buffer.empty()) return take_key();
-            if (close_asked) exit_program(0);
             const std::optional<std::int64_t> next = next_script_moment();
             if (backend->virtual_time()) {
                 // Nothing but the script can type: go to its next moment.
@@ -328,11 +334,12 @@ struct Runtime final : EventSink {
 
     bool poll() {
         asks_for_key();
+        if (end_asked) exit_program(0);
+        if (close_asked && answer_close()) return poll();
         if (!buffer.empty()) {
             polls_since_us = -1;
             return true;
         }
-        if (close_asked) exit_program(0);
         if (backend->virtual_time()) {
             if (used_up_at_us >= 0 && now_us() - used_up_at_us >= idle_polling_limit_us) script_done();
             backend->idle(us_per_ms);
@@ -360,6 +367,28 @@ struct Runtime final : EventSink {
         if (next_poll_us < now - 20 * us_per_ms) next_poll_us = now;  // do not race to catch up
         if (next_poll_us > now) backend->idle(next_poll_us - now);
         return false;
+    }
+
+    // A close request at a key wait: the program's question, which ends the
+    // program or comes back for it to go on; without one the program ends.
+    // While a question is open or a write holds requests, they wait. True
+    // when the question was asked.
+    bool answer_close() {
+        if (asking_close || close_holds > 0) return false;
+        close_asked = false;
+        if (close_question == nullptr) exit_program(0);
+        asking_close = true;
+        polls_since_us = -1;
+        // A close pressed again while the question is up is answered by it.
+        struct Done {
+            Runtime& r;
+            ~Done() {
+                r.asking_close = false;
+                r.close_asked = false;
+            }
+        } done{*this};
+        close_question();
+        return true;
     }
 
     void delay(int ms) {
@@ -576,6 +605,11 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
         std::fflush(stdout);
         std::exit(0);
     }
+    if (options.version) {
+        std::fputs(version_line(name).c_str(), stdout);
+        std::fflush(stdout);
+        std::exit(0);
+    }
     KeyScript script;
     if (!options.keys_file.empty()) {
         auto loaded = load_key_script(options.keys_file, error);
@@ -596,7 +630,10 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
         BackendOptions bo;
         bo.scale = options.scale;
         bo.mute = options.mute;
-        bo.title = info.name;
+        rt->title = info.window_title != nullptr ? info.window_title : name;
+        bo.title = rt->title.c_str();
+        bo.program_name = info.name;
+        if (info.icons != nullptr) bo.icons = info.icons();
         bo.adapter = options.adapter;
         bo.width = options.adapter == Adapter::hercules ? 720 : info.vga_width;
         bo.height = options.adapter == Adapter::hercules ? 348 : info.vga_height;
@@ -662,6 +699,23 @@ void exit_program(int code) {
 }
 
 const char* program_name() { return rt && rt->info.name ? rt->info.name : "program"; }
+
+void set_close_question(CloseQuestion question) { runtime().close_question = question; }
+
+void hold_close_requests(bool hold) {
+    Runtime& r = runtime();
+    r.close_holds += hold ? 1 : -1;
+    if (r.close_holds < 0) r.close_holds = 0;
+}
+
+void set_window_title(std::string_view title) {
+    Runtime& r = runtime();
+    if (r.title == title) return;
+    r.title = std::string(title);
+    r.backend->set_title(r.title);
+}
+
+const std::string& window_title() { return runtime().title; }
 
 Adapter detect_adapter() { return runtime().options.adapter; }
 

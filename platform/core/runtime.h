@@ -20,7 +20,9 @@ struct ProgramInfo {
     const char* name;  // "cardbase2"
     int vga_width;     // the program's VGA mode
     int vga_height;
-    std::span<const ProgramOption> options{};  // the program's own, beside the platform's
+    std::span<const ProgramOption> options{};     // the program's own, beside the platform's
+    const char* window_title = nullptr;           // until the program sets one; null: the name
+    std::vector<IconImage> (*icons)() = nullptr;  // the window's icon at its sizes
 };
 
 // Where a program's backends come from, handed over by its main before
@@ -62,6 +64,21 @@ void stop_for_test();
 
 // The name the program was started under ("cardbase2").
 const char* program_name();
+
+// The window's close button (or the desktop's close keys) asks the program:
+// at its next key wait or poll `question` is called, over the screen as it
+// stands. It either ends the program or returns, and the program goes on
+// as it was. Without a question a close ends the program at that wait.
+// SIGINT and SIGTERM end it there without a question.
+using CloseQuestion = void (*)();
+void set_close_question(CloseQuestion question);
+// While held (calls nest), close requests wait: a write that asks Retry or
+// Abort is finished before the program may be left.
+void hold_close_requests(bool hold);
+
+// The window's title; the program sets it when its card file changes.
+void set_window_title(std::string_view title);
+const std::string& window_title();
 
 // Writes the screenshot and the trace's exit line, flushes the printer, ends.
 [[noreturn]] void exit_program(int code);

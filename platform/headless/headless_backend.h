@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/backend.h"
@@ -19,21 +20,40 @@ public:
 
     bool virtual_time() const override { return true; }
     std::int64_t now_us() override { return now_us_; }
+    // A wait ends early at a close request's moment, as a window's would.
     void idle(std::int64_t us) override {
-        if (us > 0) now_us_ += us;
+        if (us <= 0) return;
+        std::int64_t until = now_us_ + us;
+        for (std::int64_t at : close_at_us_)
+            if (at > now_us_ && at < until) until = at;
+        now_us_ = until;
     }
     void present(const Framebuffer&) override { ++presents_; }
-    void pump_events(EventSink&) override {}
+    void pump_events(EventSink& sink) override {
+        while (next_close_ < close_at_us_.size() && close_at_us_[next_close_] <= now_us_) {
+            ++next_close_;
+            sink.close_requested();
+        }
+    }
     void tone(int hz) override { tones_.push_back({now_us_, hz}); }
     void quiet() override { tones_.push_back({now_us_, 0}); }
+    void set_title(const std::string& title) override { titles_.push_back(title); }
+
+    // The user closes the window at these moments of the virtual clock
+    // (microseconds, rising).
+    void close_at(std::vector<std::int64_t> moments_us) { close_at_us_ = std::move(moments_us); }
 
     const std::vector<Tone>& tones() const { return tones_; }
     std::int64_t presents() const { return presents_; }
+    const std::vector<std::string>& titles() const { return titles_; }
 
 private:
     std::int64_t now_us_ = 0;
     std::int64_t presents_ = 0;
     std::vector<Tone> tones_;
+    std::vector<std::string> titles_;
+    std::vector<std::int64_t> close_at_us_;
+    std::size_t next_close_ = 0;
 };
 
 // A HeadlessFactory.

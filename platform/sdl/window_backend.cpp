@@ -2,6 +2,8 @@
 // presses into PC keys and plays the speaker's tone; the runtime decides
 // everything else.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -149,6 +151,7 @@ public:
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) return fail(error, "renderer");
         if (!make_texture()) return fail(error, "texture");
+        set_icons(options.icons);
         // Keys are read as key presses; an input method would only get in the way.
         SDL_StopTextInput();
         return true;
@@ -219,6 +222,7 @@ public:
     void tone(int hz) override {
         if (speaker_) speaker_->tone(hz);
     }
+    void set_title(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
     void quiet() override {
         if (speaker_) speaker_->tone(0);
     }
@@ -280,6 +284,57 @@ private:
     bool fail(std::string* error, const char* what) {
         if (error) *error = std::string(what) + ": " + SDL_GetError();
         return false;
+    }
+
+    // SDL gives the window one picture; on X the desktop may choose among
+    // all sizes, so there the icon property gets every one of them. Xlib is
+    // the one SDL already loaded: nothing more is linked for it.
+    void set_icons(const std::vector<IconImage>& icons) {
+        const IconImage* largest = nullptr;
+        for (const IconImage& icon : icons)
+            if (icon.width > 0 && (largest == nullptr || icon.width > largest->width)) largest = &icon;
+        if (largest == nullptr) return;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint32_t*>(largest->pixels.data()), largest->width, largest->height, 32,
+            largest->width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (surface != nullptr) {
+            SDL_SetWindowIcon(window_, surface);
+            SDL_FreeSurface(surface);
+        }
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+        void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (xlib == nullptr) return;
+        using InternAtom = Atom (*)(Display*, const char*, Bool);
+        using ChangeProperty = int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
+        using Flush = int (*)(Display*);
+        auto intern = reinterpret_cast<InternAtom>(::dlsym(xlib, "XInternAtom"));
+        auto change = reinterpret_cast<ChangeProperty>(::dlsym(xlib, "XChangeProperty"));
+        auto flush = reinterpret_cast<Flush>(::dlsym(xlib, "XFlush"));
+        if (intern != nullptr && change != nullptr && flush != nullptr) {
+            // Width, height, then the pixels, each in a long, as Xlib hands
+            // 32-bit properties over.
+            std::vector<long> property;
+            for (const IconImage& icon : icons) {
+                if (icon.width <= 0 ||
+                    icon.pixels.size() != static_cast<std::size_t>(icon.width) * icon.height)
+                    continue;
+                property.push_back(icon.width);
+                property.push_back(icon.height);
+                for (std::uint32_t pixel : icon.pixels) property.push_back(static_cast<long>(pixel));
+            }
+            Display* display = info.info.x11.display;
+            const Atom net_wm_icon = intern(display, "_NET_WM_ICON", False);
+            const Atom cardinal = intern(display, "CARDINAL", False);
+            change(display, info.info.x11.window, net_wm_icon, cardinal, 32, PropModeReplace,
+                   reinterpret_cast<const unsigned char*>(property.data()),
+                   static_cast<int>(property.size()));
+            flush(display);
+        }
+        ::dlclose(xlib);
+#endif
     }
 
     // The picture's size at scale 1: Hercules pixels are tall, so that mode
@@ -397,7 +452,8 @@ std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std:
     }
     auto backend = std::make_unique<WindowBackend>();
     if (!backend->open(options, error)) return nullptr;
-    backend->open_sound(options.mute, options.title && *options.title ? options.title : "sound");
+    backend->open_sound(options.mute,
+                        options.program_name && *options.program_name ? options.program_name : "sound");
     return backend;
 }
 

@@ -131,6 +131,53 @@ TEST_F(Fig, AMissingFileEndsWithZeroAndNamesIt) {
     }
 }
 
+// A file of two strips of 8 pixels, each pixel of the colour given for it.
+std::vector<std::uint8_t> fig_of_colours(const int (&colours)[8]) {
+    std::vector<std::uint8_t> f(42, 0);
+    f[0] = 32;
+    std::memcpy(f.data() + 1, signature, 32);
+    f[38] = 10;  // 4 + 4 planes of 1 byte + 2 of filler
+    f[40] = 1;   // two strips
+    for (int k = 0; k < 2; ++k) {
+        std::vector<std::uint8_t> strip(10, 0);
+        strip[0] = 7;  // width - 1
+        for (int plane = 0; plane < 4; ++plane)
+            for (int x = 0; x < 8; ++x)
+                if (colours[x] & (8 >> plane)) strip[4 + plane] |= static_cast<std::uint8_t>(0x80 >> x);
+        f.insert(f.end(), strip.begin(), strip.end());
+    }
+    return f;
+}
+
+// On the monochrome adapter each pixel is lit by its brightness, mid tones in
+// a 2 x 2 dither, so the picture stays recognisable instead of a lit box.
+TEST_F(Fig, OnTheMonochromeAdapterThePictureIsLitByItsBrightness) {
+    plat::stop_for_test();
+    plat::TestSetup setup;
+    setup.adapter = plat::Adapter::hercules;
+    plat::start_for_test({"fig", 640, 480}, setup);
+    screen::open_graphics();
+    ASSERT_TRUE(screen::mono_display);
+    struct Case {
+        int colour;
+        int lit;  // of the four pixels of its 2 x 2 block
+    } cases[] = {{1, 0}, {8, 1}, {7, 3}, {15, 4}};
+    int colours[8];
+    for (int i = 0; i < 4; ++i) colours[2 * i] = colours[2 * i + 1] = cases[i].colour;
+    write("A.FIG", fig_of_colours(colours));
+    draw_fig_file(100, 50, "A.FIG");
+    for (int i = 0; i < 4; ++i) {
+        int lit = 0;
+        for (int y = 50; y < 52; ++y)
+            for (int x = 100 + 2 * i; x < 102 + 2 * i; ++x) {
+                const int c = plat::screen().get_pixel(x, y);
+                EXPECT_TRUE(c == 0 || c == 15) << c;
+                lit += c == 15;
+            }
+        EXPECT_EQ(lit, cases[i].lit) << "colour " << cases[i].colour;
+    }
+}
+
 TEST_F(Fig, CheckLogoWantsTheEditionsExactSize) {
     const long size = records::edition::logo_file_size;
     for (const long delta : {0L, -1L, 1L}) {

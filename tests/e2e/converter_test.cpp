@@ -232,6 +232,41 @@ TEST_P(Converter, ConvertOptionRefusesBadNamesAndReportsDosCodes) {
     EXPECT_NE(r.out.find("--convert[=NAME]"), std::string::npos) << r.out;
 }
 
+// The failure line tells what became of the text file, and names the file
+// that refused, not the work copy.
+TEST_P(Converter, TheFailureLineSaysWhatBecameOfTheTextFile) {
+    const auto& e = GetParam();
+    write(e.record_file, cards(1));
+    const std::string text(e.text_file);
+    struct Case {
+        const char* what;
+        bool folder_in_place;
+        int code;
+        std::string says;
+    } cases[] = {
+        {"no card file, no text file", false, 2, "; no text file was made\n"},
+        {"a folder under the text file's name", true, 5, text + ": cannot replace (5, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.folder_in_place) {
+            std::filesystem::create_directory(path(text));
+        } else {
+            std::filesystem::remove(path(e.record_file));
+        }
+        const Result r = run_converter_args(e.number, {"--convert"});
+        EXPECT_EQ(r.exit_code, c.code) << r.err;
+        EXPECT_EQ(r.err.rfind(std::string("cardconv") + std::to_string(e.number) + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(".$$$"), std::string::npos) << r.err;
+        if (c.folder_in_place) {
+            EXPECT_NE(r.err.find(text + " is as it was"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        write(e.record_file, cards(1));
+    }
+}
+
 TEST_P(Converter, AFullDiskEndsWithCode101AndKeepsTheOldText) {
     const auto& e = GetParam();
     if (!mount_small("384k", false))

@@ -29,15 +29,32 @@ std::string words(const std::string& script) {
 }
 
 TEST(Readme, ShowsTheAddingExampleAsItStandsInItsFile) {
-    std::ifstream in(std::string(E2E_EXAMPLE_DIR) + "/../README.md");
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string readme = s.str();
+    const std::string readme = example("../README.md");
     const std::size_t intro = readme.find("The first reads:");
     ASSERT_NE(intro, std::string::npos);
     const std::size_t from = readme.find("```\n", intro) + 4;
     const std::size_t to = readme.find("```", from);
     EXPECT_EQ(words(readme.substr(from, to - from)), words(example("add_one_card.keys")));
+}
+
+// The manual page shows the same script, in roff: its escapes stand for the
+// backquote and the minus signs.
+TEST(ManPage, ShowsTheAddingExampleAsItStandsInItsFile) {
+    const std::string page = example("../packaging/man/cardbase2.1");
+    const std::size_t from = page.find("$ cat add.keys\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = page.find("$ cardbase2", from);
+    ASSERT_NE(to, std::string::npos);
+    std::string script = page.substr(from + 15, to - from - 15);
+    for (const auto& [escape, plain] : {std::pair<std::string, std::string>{"\\(ga", "`"}, {"\\-", "-"}}) {
+        for (std::size_t at = script.find(escape); at != std::string::npos; at = script.find(escape, at))
+            script.replace(at, escape.size(), plain);
+    }
+    EXPECT_EQ(words(script), words(example("add_one_card.keys")));
+    const std::size_t keys_part = page.find(".so keys.roff");
+    ASSERT_NE(keys_part, std::string::npos);
+    EXPECT_NE(example("../packaging/man/keys.roff").find("first key stops it"), std::string::npos)
+        << "KEY SCRIPTS tells of the tune";
 }
 
 TEST_F(Scenario, TheReadmesAddingExampleStoresOneCardAndLeaves) {

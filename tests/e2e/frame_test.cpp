@@ -59,9 +59,25 @@ TEST_P(Frame, AnIndexWithoutItsRecordFileIsRefusedUntouched) {
     write(e.index_file, index);
     const Result r = run(e.edition, "leave_at_once");
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.out.find(e.record_file), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(r.err.rfind("cardbase" + std::to_string(e.edition) + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(e.record_file), std::string::npos) << r.err;
     EXPECT_FALSE(exists(e.record_file));
     EXPECT_EQ(bytes(e.index_file), index);
+}
+
+// A card file that cannot be opened (here a folder in its place, which even
+// root cannot write) ends the start with the DOS code, on one line of
+// standard error that names the program and the file.
+TEST_P(Frame, ACardFileThatCannotBeOpenedEndsWithItsCodeOnStandardError) {
+    const auto& e = GetParam();
+    std::filesystem::create_directory(path(e.record_file));
+    write(e.index_file, std::vector<std::uint8_t>(e.entry_size, 1));
+    const Result r = run(e.edition, "leave_at_once");
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(r.err, "cardbase" + std::to_string(e.edition) + ": " + e.record_file +
+                         " cannot be opened for reading and writing (DOS error 5); nothing was changed.\n");
 }
 
 TEST_P(Frame, ALogoOfTheWrongSizeShowsTheFailureScreenAndEndsWithZero) {
@@ -75,6 +91,10 @@ TEST_P(Frame, ALogoOfTheWrongSizeShowsTheFailureScreenAndEndsWithZero) {
         write(e.logo, logo);
         const Result r = run(e.edition, "logo_failure");
         EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "cardbase" + std::to_string(e.edition) + ": " + e.logo +
+                             ": the logo picture has the wrong size (" + std::to_string(logo.size()) +
+                             " bytes, not " + std::to_string(logo.size() - static_cast<std::size_t>(delta)) +
+                             ")\n");
         const auto shot = screenshot("failure.png");
         EXPECT_EQ(shot.at(169, 150), light_grey) << "the panel's outer band";
         copy_logos();

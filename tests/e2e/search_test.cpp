@@ -96,6 +96,14 @@ TEST_P(Search, TwoMatchesArePagedWithEnterThenTheEndNoticeAndThePrompt) {
     EXPECT_TRUE(pair_is(three));
 }
 
+TEST_P(Search, ShiftQAloneGoesBackToTheMenuAsThePromptSays) {
+    make_pair(three);
+    run_script("search_shift_q_back");
+    EXPECT_EQ(screenshot("prompt.png").at(141, 109), green) << "the prompt's panel";
+    EXPECT_EQ(screenshot("menu.png").at(1, 38), dark_grey) << "back at the menu, item 1 highlighted";
+    EXPECT_TRUE(pair_is(three));
+}
+
 TEST_P(Search, ZeroOnTheFirstMatchEndsTheScan) {
     make_pair(three);
     run_script("search_zero_at_first");

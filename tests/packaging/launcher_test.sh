@@ -55,6 +55,15 @@ fresh_home)
     run cardconv2 --convert
     [ "$status" = 0 ] || fail "cardconv2 --convert ended with $status: $(cat "$logs/err")"
     holds "$folder/GENERAL2" DL1ABC
+    # The checker works in the card folder too, from wherever one stands.
+    run cardcheck GENERAL2
+    [ "$status" = 0 ] || fail "cardcheck GENERAL2 ended with $status: $(cat "$logs/out" "$logs/err")"
+    holds "$logs/out" "GENERAL2: the pair is sound"
+    cp "$folder/GENERAL2.DTA" GENERAL2.DTA
+    cp "$folder/GENERAL2.IDX" GENERAL2.IDX
+    run cardcheck --here GENERAL2
+    [ "$status" = 0 ] || fail "cardcheck --here GENERAL2 ended with $status: $(cat "$logs/err")"
+    rm GENERAL2.DTA GENERAL2.IDX
     ;;
 xdg_data_home)
     export XDG_DATA_HOME=$work/data
@@ -116,6 +125,34 @@ here)
     run cardconv2 --convert --here
     [ "$status" = 0 ] || fail "cardconv2 --here --convert ended with $status"
     holds GENERAL2 DL1ABC
+    ;;
+here_read_only)
+    # An old disk's folder that cannot be written: nothing is copied into it,
+    # the logo and the help pages are read from the package, the pair is used
+    # where it is. root writes anywhere: the run is made as nobody.
+    runner=()
+    if [ "$(id -u)" = 0 ]; then
+        command -v setpriv >/dev/null || exit 77
+        runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        chmod 755 "$work" "$work/cwd"
+        "${runner[@]}" test -x "$prefix/bin/cardbase2" || exit 77
+    fi
+    mkdir old
+    : >old/GENERAL2.DTA
+    : >old/GENERAL2.IDX
+    chmod 666 old/GENERAL2.DTA old/GENERAL2.IDX
+    chmod 555 old
+    cp "$leave_keys" "$work/leave.keys"
+    chmod 644 "$work/leave.keys"
+    cd old
+    before=$(listing .)
+    set +e
+    "${runner[@]}" "$prefix/bin/cardbase2" --here --headless --keys="$work/leave.keys" >"$logs/out" 2>"$logs/err"
+    status=$?
+    set -e
+    [ "$status" = 0 ] || fail "cardbase2 --here in a read-only folder ended with $status: $(cat "$logs/err")"
+    [ ! -s "$logs/err" ] || fail "it said: $(cat "$logs/err")"
+    [ "$(listing .)" = "$before" ] || fail "the read-only folder changed: $(ls -A)"
     ;;
 help)
     run cardbase2 --help

@@ -125,6 +125,51 @@ TEST(Options, RefusesWhatTheyDoNotKnow) {
     }
 }
 
+// Short forms, words that are arguments and words that are refused.
+TEST(Options, ShortFormsNumbersAndStrayDashes) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+        std::vector<std::string> rest;
+        bool help, version;
+        const char* named;  // what the refusal names
+    } cases[] = {
+        {{"p", "--version"}, true, {"p"}, false, true, ""},
+        {{"p", "-V"}, true, {"p"}, false, true, ""},
+        {{"p", "-h"}, true, {"p"}, true, false, ""},
+        {{"p", "-3"}, true, {"p", "-3"}, false, false, ""},
+        {{"p", "-32769"}, true, {"p", "-32769"}, false, false, ""},
+        {{"p", "+2"}, true, {"p", "+2"}, false, false, ""},
+        {{"p", "foo"}, true, {"p", "foo"}, false, false, ""},
+        {{"p", "--", "-x"}, true, {"p", "-x"}, false, false, ""},
+        {{"p", "-x"}, false, {}, false, false, "-x"},
+        {{"p", "-"}, false, {}, false, false, "-"},
+        {{"p", "-3a"}, false, {}, false, false, "-3a"},
+        {{"p", "-help"}, false, {}, false, false, "-help"},
+        {{"p", "--version=1"}, false, {}, false, false, "--version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Args args(c.args);
+        Options o;
+        std::string error;
+        ASSERT_EQ(parse_options(args.argc, args.argv(), o, error), c.accepted) << error;
+        if (c.accepted) {
+            EXPECT_EQ(args.rest(), c.rest);
+            EXPECT_EQ(o.help, c.help);
+            EXPECT_EQ(o.version, c.version);
+        } else {
+            EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(Options, VersionIsOneLineWithTheNameAndTheLicence) {
+    const std::string line = version_line("cardbase2");
+    EXPECT_EQ(line, "cardbase2 " CARDBASE_VERSION " (QSL CardBase; MIT licence)\n");
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+}
+
 // A program's own option: known to the parser, listed by --help, and held
 // to the same rules as the platform's.
 TEST(Options, AProgramsOwnOptionIsParsedListedAndCheckedAlike) {

@@ -555,6 +555,12 @@ TEST_F(RuntimeStart, AKeyScriptThatIsNoTextFileIsRefusedWithOneLine) {
 
 TEST_F(RuntimeStart, HelpIs0) { EXPECT_EXIT(run({"probe", "--help"}), ::testing::ExitedWithCode(0), ""); }
 
+TEST_F(RuntimeStart, VersionAndShortFormsEndAtOnceAndAStrayDashIs253) {
+    EXPECT_EXIT(run({"probe", "-V"}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run({"probe", "-h"}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run({"probe", "-x"}), ::testing::ExitedWithCode(253), "^probe: unknown option: -x");
+}
+
 TEST_F(RuntimeStart, UsedUpScriptIs254WithTheScreenshotAndTheTrace) {
     fs::path keys = dir_ / "run.keys";
     std::ofstream(keys) << "\"ab\" wait=700 Enter\n";
@@ -596,14 +602,20 @@ public:
             sink.key_typed(typed.front().second);
             typed.erase(typed.begin());
         }
-        if (close_at >= 0 && now >= close_at) sink.close_requested();
+        while (next_close < close_at.size() && now >= close_at[next_close]) {
+            ++next_close;
+            sink.close_requested();
+        }
     }
+    void set_title(const std::string& title) override { titles.push_back(title); }
     void tone(int) override {}
     void quiet() override {}
 
     std::int64_t now = 0;
-    std::int64_t oversleep = 0;  // what each sleep takes beyond what was asked
-    std::int64_t close_at = -1;
+    std::int64_t oversleep = 0;          // what each sleep takes beyond what was asked
+    std::vector<std::int64_t> close_at;  // the close button is pressed then
+    std::size_t next_close = 0;
+    std::vector<std::string> titles;
     std::vector<std::pair<std::int64_t, KeyEvent>> typed;
     int idles = 0, presents = 0, pumps = 0;
 };
@@ -656,7 +668,7 @@ TEST_F(WindowRuntime, ScriptGroupsKeepTheirTimesInRealTime) {
 
 TEST_F(WindowRuntime, ClosingEndsTheProgramAtItsNextKeyWait) {
     FakeWindow& window = start_window("");
-    window.close_at = 100 * 1000;
+    window.close_at = {100 * 1000};
     delay_ms(500);               // not a key wait
     EXPECT_GE(window.pumps, 2);  // but its events were handled
     EXPECT_EQ(exit_code([] { key_waiting(); }), 0);
@@ -664,9 +676,62 @@ TEST_F(WindowRuntime, ClosingEndsTheProgramAtItsNextKeyWait) {
 
 TEST_F(WindowRuntime, ClosingEndsAWaitingRead) {
     FakeWindow& window = start_window("");
-    window.close_at = 2 * 1000000;
+    window.close_at = {2 * 1000000};
     EXPECT_EQ(exit_code([] { read_char(); }), 0);
     EXPECT_GE(run_time_ms(), 2000);
+}
+
+// What the program's close question saw: the time and the key it read.
+std::vector<std::pair<std::int64_t, std::uint8_t>> asked;
+void question_reading_a_key() { asked.push_back({run_time_ms(), read_char()}); }
+void question_that_leaves() { exit_program(0); }
+
+TEST_F(WindowRuntime, AQuestionIsAskedAtTheKeyWaitAndTheProgramGoesOn) {
+    asked.clear();
+    FakeWindow& window = start_window("");
+    set_close_question(question_reading_a_key);
+    window.close_at = {100 * 1000};
+    window.typed = {{300 * 1000, {13, 0x1C}}, {400 * 1000, {'x', 0x2D}}};
+    delay_ms(200);  // not a key wait: nothing is asked yet
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(read_char(), 'x');  // the Enter went to the question
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].second, 13);
+    EXPECT_GE(asked[0].first, 200);
+}
+
+TEST_F(WindowRuntime, APollAsksTooAndACloseDuringTheQuestionIsNotAskedTwice) {
+    asked.clear();
+    FakeWindow& window = start_window("");
+    set_close_question(question_reading_a_key);
+    window.close_at = {10 * 1000, 50 * 1000};
+    window.typed = {{100 * 1000, {13, 0x1C}}};
+    while (run_time_ms() < 200) EXPECT_FALSE(key_waiting());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].second, 13);
+}
+
+TEST_F(WindowRuntime, AHeldCloseWaitsUntilTheWriteIsDone) {
+    asked.clear();
+    FakeWindow& window = start_window("");
+    set_close_question(question_that_leaves);
+    window.close_at = {10 * 1000};
+    window.typed = {{100 * 1000, {'r', 0x13}}};
+    hold_close_requests(true);  // a Retry/Abort prompt during a write
+    EXPECT_EQ(read_char(), 'r');
+    hold_close_requests(false);
+    EXPECT_EQ(exit_code([] { read_char(); }), 0);
+    EXPECT_LT(run_time_ms(), 110);
+}
+
+TEST_F(WindowRuntime, TheTitleGoesToTheWindowOnlyWhenItChanges) {
+    FakeWindow& window = start_window("");
+    set_window_title("QSL CardBase - GENERAL2.DTA");
+    set_window_title("QSL CardBase - GENERAL2.DTA");
+    set_window_title("QSL CardBase - CALLS.DTA");
+    EXPECT_EQ(window.titles,
+              (std::vector<std::string>{"QSL CardBase - GENERAL2.DTA", "QSL CardBase - CALLS.DTA"}));
+    EXPECT_EQ(window_title(), "QSL CardBase - CALLS.DTA");
 }
 
 TEST_F(WindowRuntime, TheClosingPauseOfPollsLastsAboutASecond) {

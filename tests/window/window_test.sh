@@ -87,8 +87,8 @@ no_display() {
 }
 
 # close_window NAME ARGS...: the program waits for a key; the window's close
-# button ends it with exit code 0. With expect_size set, the window must have
-# that size.
+# button ends it with exit code 0 (after the keys in $answer, for a program
+# that asks first). With expect_size set, the window must have that size.
 close_window() {
     local name=$1
     shift
@@ -104,8 +104,12 @@ close_window() {
     fi
     sleep 0.5
     DISPLAY="$display" "$x_close" "$window"
+    if [ -n "${answer:-}" ]; then
+        sleep 0.7
+        type_keys $answer
+    fi
     wait_exit 20
-    check_exit "$name" 0 && pass "$name: closing the window ends with exit 0"
+    check_exit "$name" 0 && pass "$name: closing the window ends with exit 0${answer:+ after $answer}"
 }
 
 # sigterm NAME ARGS...: SIGTERM ends the program at its key wait, exit code 0.
@@ -348,9 +352,104 @@ cardbase_tests() {
         fail "menu: the window's last picture differs from the headless run's"
     fi
 
+    title_and_icon
+    close_asks
+
     copy_data "$work/close"
-    close_window close "$program" --mute
+    answer=Escape close_window close "$program" --mute
     no_display
+}
+
+# The title bar names the card file in use; the icon is there at every size
+# the package installs.
+title_and_icon() {
+    copy_data "$work/title"
+    launch "$work/title" "$program" --mute
+    if ! find_window; then
+        fail "title: no window appeared"
+        return
+    fi
+    sleep 0.5
+    local name sizes expected="16x16 24x24 32x32 48x48 64x64 128x128 256x256"
+    name=$(DISPLAY="$display" timeout 10 xprop -id "$window" _NET_WM_NAME WM_NAME)
+    sizes=$(DISPLAY="$display" timeout 10 xprop -len 100000000 -id "$window" _NET_WM_ICON |
+        sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' | tr '\n' ' ')
+    type_keys space Escape
+    sleep 0.3
+    type_keys Escape
+    wait_exit 30
+    if [ "$(printf '%s\n' "$name" | grep -c '= "QSL CardBase - GENERAL2.DTA"$')" = 2 ]; then
+        pass "title: QSL CardBase - GENERAL2.DTA, in both title properties"
+    else
+        fail "title: $name"
+    fi
+    if [ "${sizes% }" = "$expected" ]; then
+        pass "icon: $sizes"
+    else
+        fail "icon: sizes '$sizes', expected '$expected'"
+    fi
+
+    # Item 4 to the card file CALLS: the title follows.
+    printf '%s\n' 'Space Right Right Right Enter wait=500 "`calls" Enter' >"$work/title_change.keys"
+    copy_data "$work/title_change"
+    launch "$work/title_change" "$program" --mute --keys="$work/title_change.keys"
+    if ! find_window; then
+        fail "title_change: no window appeared"
+        return
+    fi
+    sleep 3
+    name=$(DISPLAY="$display" timeout 10 xprop -id "$window" _NET_WM_NAME)
+    type_keys Escape
+    sleep 0.3
+    type_keys Escape
+    wait_exit 30
+    case $name in
+        *'"QSL CardBase - CALLS.DTA"') pass "title_change: the title follows the change of card file" ;;
+        *) fail "title_change: $name" ;;
+    esac
+}
+
+# The close button on the blank card with a call sign half typed: the leave
+# question over the card; Enter gives the card back as it was and typing goes
+# on; closed again, Esc ends the program with the pair as it was.
+close_asks() {
+    local dir=$work/close_asks
+    copy_data "$dir"
+    printf '%s\n' 'Space Right Enter wait=2100 "`DL1"' >"$work/close_asks.keys"
+    launch "$dir" "$program" --mute --keys="$work/close_asks.keys"
+    if ! find_window; then
+        fail "close_asks: no window appeared"
+        return
+    fi
+    sleep 3
+    local pair_before
+    pair_before=$(cd "$dir" && cat GENERAL2.DTA GENERAL2.IDX | sha256sum)
+    DISPLAY="$display" "$x_grab" "$window" "$dir/before.png"
+    DISPLAY="$display" "$x_close" "$window"
+    sleep 0.7
+    DISPLAY="$display" "$x_grab" "$window" "$dir/asked.png"
+    type_keys Return
+    sleep 0.7
+    DISPLAY="$display" "$x_grab" "$window" "$dir/back.png"
+    type_keys shift+a shift+b
+    sleep 0.5
+    DISPLAY="$display" "$x_grab" "$window" "$dir/typed.png"
+    DISPLAY="$display" "$x_close" "$window"
+    sleep 0.7
+    type_keys Escape
+    wait_exit 30
+    check_exit close_asks 0 || return
+    if "$png_diff" "$dir/before.png" "$dir/asked.png" >/dev/null 2>&1; then
+        fail "close_asks: no question came over the card"
+    elif ! "$png_diff" "$dir/before.png" "$dir/back.png"; then
+        fail "close_asks: Enter did not give the card back as it was"
+    elif "$png_diff" "$dir/back.png" "$dir/typed.png" >/dev/null 2>&1; then
+        fail "close_asks: the typing did not go on"
+    elif [ "$(cd "$dir" && cat GENERAL2.DTA GENERAL2.IDX | sha256sum)" != "$pair_before" ]; then
+        fail "close_asks: the pair changed"
+    else
+        pass "close_asks: the question over the card, Enter back to it, Esc out with the pair unchanged"
+    fi
 }
 
 case $mode in

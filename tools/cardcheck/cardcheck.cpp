@@ -284,7 +284,7 @@ std::string work_name(const std::string& name) { return pairstore::work_name(nam
 int cardcheck_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
         out << usage << "\n"
-            << "Checks the card file NAME.DTA and its index NAME.IDX of the current folder.\n"
+            << "Checks the card file NAME.DTA and its index NAME.IDX of the folder it works in.\n"
                "  --edition=1|2  the edition of the pair (else told by the sizes of the files)\n"
                "  --repair       writes the index anew from the cards; the cards are not touched\n"
                "  --cut-partial  with --repair: drops a partial card at the end of the card file\n"
