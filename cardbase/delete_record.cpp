@@ -50,6 +50,7 @@ bool delete_record(records::RecordFiles& pair, int k) {
     set_ink(1);
     draw_text(centre_x_for_length(t::deleting_line2.cells), 185, t::deleting_line2);
     const Compaction result = compact_pair(pair, k);
+    history_notice();
     pairstore::reopen_scan_at(pair, result == Compaction::deleted ? k : k + 1);
     if (result == Compaction::failed) bottom_notice(t::not_deleted);
     if (result == Compaction::in_the_way) bottom_notice(t::work_files_in_way);

@@ -2,6 +2,7 @@
 
 #include "cardbase/texts.h"
 #include "common/dialogs/dialogs.h"
+#include "common/pairstore/history.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/text.h"
@@ -38,6 +39,10 @@ void bottom_notice(std::string_view text) {
     screen::beep();
     screen::read_until({screen::keys::enter});
     screen::set_ink(noted);
+}
+
+void history_notice() {
+    if (pairstore::history_refusal_news()) bottom_notice(texts::cardbase::history_not_kept);
 }
 
 }  // namespace cardbase

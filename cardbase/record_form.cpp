@@ -146,6 +146,7 @@ void correct_record(records::DataRecord& record, int n, records::RecordFiles& pa
     }
     // Every step is guarded: a card that cannot be written back ends the program.
     pairstore::correct_card(pair, n - 1, record.data(), entry.data());
+    history_notice();
 }
 
 void no_records_notice() {

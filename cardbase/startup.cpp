@@ -14,6 +14,7 @@
 #include "cardbase/texts.h"
 #include "common/dos/critical_error.h"
 #include "common/pairstore/correct.h"
+#include "common/pairstore/history.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/printer.h"
@@ -84,6 +85,8 @@ int run(int argc, char** argv) {
     // A deletion that was stopped half-way is finished or undone first.
     finish_pending_deletion();
     pairstore::finish_pending_correction(records::own_edition());
+    // Kept cards carry the time the program runs on (--clock headless).
+    pairstore::set_history_clock(plat::date_time);
     open_start_pair(state.pair);
 
     open_graphics();
