@@ -361,7 +361,10 @@ const BadCase bad_cases[] = {
      "cardcheck: --cut-partial goes with --repair; usage: "},
     {"unknown option", {"--fix", "CARDS"}, [](CardCheck&) {}, "cardcheck: --fix: not an option; usage: "},
     {"two names", {"A", "B"}, [](CardCheck&) {}, "cardcheck: one pair at a time; usage: "},
-    {"no name", {}, [](CardCheck&) {}, "usage: cardcheck [--edition=1|2] [--repair [--cut-partial]] NAME\n"},
+    {"no name",
+     {},
+     [](CardCheck&) {},
+     "usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | --restore=N] NAME\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, BadInput, testing::ValuesIn(bad_cases), [](const auto& info) {
