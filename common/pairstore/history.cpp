@@ -220,6 +220,9 @@ Kept keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> 
 
     dos::assign(file, name);
     dos::open_file(file, 1);
+    // There, yet nothing to open: a link that leads nowhere. It is left
+    // alone, as is any name that is not a history.
+    if (dos::io_status() == 2) return not_history(name, earlier);
     const std::int32_t size = dos::file_size(file);
     if (dos::io_status() != 0) return failed(file, earlier);
     Header header{};
