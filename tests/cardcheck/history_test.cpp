@@ -24,10 +24,13 @@ using pairstore::ChangeKind;
 
 plat::DateTime at_noon() { return {2026, 3, 14, 6, 12, 0, 5, 0}; }
 
+// The call sign is the first field in edition 2, the second (after the
+// contact's date) in edition 1.
 Bytes card_of(const pairstore::Edition& e, const std::string& call) {
     Bytes c(static_cast<std::size_t>(e.record_size), 0);
+    const std::size_t call_field = e.number == 1 ? 1 : 0;
     for (std::size_t i = 0; i < e.fields.size(); ++i) {
-        const std::string t = i == 0 ? call : "f" + std::to_string(i);
+        const std::string t = i == call_field ? call : i == 0 ? "2026-03-14" : "f" + std::to_string(i);
         c[e.fields[i].offset] = static_cast<std::uint8_t>(t.size());
         std::copy(t.begin(), t.end(), c.begin() + e.fields[i].offset + 1);
     }

@@ -18,12 +18,16 @@ struct Refusal {
     std::string line;
 };
 
+// The call sign: the first field of an edition 2 card; edition 1 cards
+// begin with the date of the contact and hold the call sign second.
+const records::Field& call_sign_field(const pairstore::Edition& e) { return e.fields[e.number == 1 ? 1 : 0]; }
+
 std::string call_sign_of(const pairstore::Edition& e, const pairstore::Bytes& card) {
-    const records::Field& key1 = e.fields[0];
-    const int n = pairstore::text_length(card.data(), key1);
+    const records::Field& call = call_sign_field(e);
+    const int n = pairstore::text_length(card.data(), call);
     std::string shown;
     for (int i = 0; i < n; ++i) {
-        const std::uint8_t c = card[static_cast<std::size_t>(key1.offset + 1 + i)];
+        const std::uint8_t c = card[static_cast<std::size_t>(call.offset + 1 + i)];
         if (c >= 32 && c < 127 && c != '\\') {
             shown += static_cast<char>(c);
         } else {
