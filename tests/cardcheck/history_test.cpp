@@ -3,17 +3,9 @@
 // it cannot use, with nothing written.
 #include "common/pairstore/history.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <map>
-#include <sstream>
 
-#include "tools/cardcheck/cardcheck.h"
+#include "tests/cardcheck/checker_folder.h"
 
 namespace cardcheck {
 namespace {
@@ -43,31 +35,19 @@ Bytes entry_of(const pairstore::Edition& e, const Bytes& c) {
     return x;
 }
 
-class HistoryCommands : public testing::Test {
+class HistoryCommands : public test::CheckerFolder {
 public:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("cardcheck-history-" + std::to_string(getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
+        CheckerFolder::SetUp();
         pairstore::set_history_clock(at_noon);
     }
     void TearDown() override {
         pairstore::set_history_clock(nullptr);
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        CheckerFolder::TearDown();
     }
+    using CheckerFolder::read;
+    using CheckerFolder::write;
 
-    static void write(const std::string& name, const Bytes& bytes) {
-        std::ofstream(name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-    static Bytes read(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
     // A pair CARDS of `count` cards of edition `e`.
     static void pair(const pairstore::Edition& e, int count) {
         Bytes cards, index;
@@ -88,24 +68,15 @@ public:
         for (const auto& [kind, call] : kept)
             ASSERT_EQ(pairstore::keep_card(p, kind, card_of(e, call)), pairstore::Kept::kept);
     }
-    static std::map<std::string, Bytes> folder() {
-        std::map<std::string, Bytes> files;
-        for (const auto& f : fs::directory_iterator(fs::current_path()))
-            files[f.path().filename().string()] = read(f.path().string());
-        return files;
-    }
-    int check(std::vector<std::string> args) {
-        args.insert(args.begin(), "cardcheck");
-        std::ostringstream o, e;
-        const int code = cardcheck_command(args, o, e);
-        out = o.str();
-        err = e.str();
-        return code;
-    }
-
-    fs::path dir_, old_;
-    std::string out, err;
 };
+
+// The name of a table's case for its test: the letters and digits of its words.
+std::string case_name(const char* what) {
+    std::string name;
+    for (const char* p = what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+}
 
 TEST_F(HistoryCommands, TheListingShowsEachKeptCardOnOneLineOldestFirst) {
     pair(pairstore::edition1, 1);
@@ -213,12 +184,8 @@ const ListCase list_cases[] = {
      "CARDS.HIS: 2 cards of edition 2 kept\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Histories, Listing, testing::ValuesIn(list_cases), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.what; *p; ++p)
-        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Histories, Listing, testing::ValuesIn(list_cases),
+                         [](const auto& info) { return case_name(info.param.what); });
 
 // --- Refusals: one line, exit code 2, nothing written ---------------------
 
@@ -330,12 +297,8 @@ const RefusalCase refusal_cases[] = {
      "[--cut-partial] | --history | --restore=N] NAME"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Restore, Refusals, testing::ValuesIn(refusal_cases), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.what; *p; ++p)
-        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Restore, Refusals, testing::ValuesIn(refusal_cases),
+                         [](const auto& info) { return case_name(info.param.what); });
 
 }  // namespace
 }  // namespace cardcheck
