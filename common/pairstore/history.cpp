@@ -151,6 +151,18 @@ void trim_history(const std::string& name, const Edition& e, std::int32_t count)
     dos::set_io_status(earlier);
 }
 
+// A folder under the history's name refuses to open like a file without
+// permission; only the first is not a history.
+bool is_folder(const std::string& name) {
+    const std::uint16_t kept = dos::io_result();
+    bool folder = false;
+    for (const dos::DirEntry& e : dos::search_directory(".HIS"))
+        if (same_name(e.name, name)) folder = (e.attributes & 0x10) != 0;
+    dos::io_result();
+    dos::set_io_status(kept);
+    return folder;
+}
+
 std::string told_name;
 bool refusal_news = false;
 
@@ -223,6 +235,7 @@ Kept keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> 
     // There, yet nothing to open: a link that leads nowhere. It is left
     // alone, as is any name that is not a history.
     if (dos::io_status() == 2) return not_history(name, earlier);
+    if (dos::io_status() == 5 && is_folder(name)) return not_history(name, earlier);
     const std::int32_t size = dos::file_size(file);
     if (dos::io_status() != 0) return failed(file, earlier);
     Header header{};

@@ -156,6 +156,11 @@ TEST_F(History, AFileThatIsNotItsOwnHistoryIsLeftAloneAndToldOnce) {
         EXPECT_FALSE(fs::exists("NOTES.HIS.$$$")) << c.what;
         EXPECT_EQ(history_refusal_news(), &c == &cases[0]) << c.what;
     }
+    fs::remove("NOTES.HIS");
+    fs::create_directory("NOTES.HIS");
+    EXPECT_EQ(keep_card(p, ChangeKind::deletion, card(edition2, "K1A")), Kept::not_history) << "a folder";
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_TRUE(fs::is_empty("NOTES.HIS"));
 }
 
 TEST_F(History, ALinkUnderItsNameIsNeitherFollowedToMakeAFileNorTakenOver) {
