@@ -295,8 +295,9 @@ int cardcheck_command(const std::vector<std::string>& args, std::ostream& out, s
                "                 or a correction, numbered from 1, oldest first\n"
                "  --restore=N    puts kept card N back as the last card of the pair; the history\n"
                "                 keeps it (exit code 2 and nothing written when it cannot)\n"
-               "Exit code: 0 the pair is sound, 1 problems found, 2 the pair could not be read\n"
-               "or the repair not written (then the files are as they were).\n";
+               "Exit code: 0 the pair is sound, 1 problems found (with --history: damaged kept\n"
+               "cards), 2 the pair or its history could not be read, the repair not written or\n"
+               "the card not put back (then the files are as they were).\n";
         return 0;
     }
     const std::optional<Options> options = parse(args, err);
