@@ -316,11 +316,16 @@ bool open_history(const std::string& name, HistoryReader& reader) {
             reader.state = HistoryReader::State::history;
             reader.cut_short = size;
             if (head > 17) reader.edition = edition_by_number(header[17]);
+        } else {
+            close_quietly(reader.file);
         }
         return true;
     }
     reader.edition = edition_of_header(header.data());
-    if (reader.edition == nullptr) return true;
+    if (reader.edition == nullptr) {
+        close_quietly(reader.file);
+        return true;
+    }
     reader.state = HistoryReader::State::history;
     const std::int32_t ES = history_entry_size(*reader.edition);
     reader.count = (size - history_header_size) / ES;

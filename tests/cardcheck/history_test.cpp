@@ -280,6 +280,14 @@ const RefusalCase refusal_cases[] = {
          HistoryCommands::write("CARDS.HIS", Bytes(100, 'z'));
      },
      "CARDS.HIS: not a history of cards; left as it is"},
+    {"a deletion under way",
+     {"--restore=1", "CARDS"},
+     [] {
+         two_kept_of_edition2();
+         HistoryCommands::write("TEMP.REN", {'C', 'A', 'R', 'D'});
+     },
+     "TEMP.REN: a deletion was under way; start the card manager once to finish it, then put the card back; "
+     "nothing written"},
     {"no history",
      {"--restore=1", "CARDS"},
      [] { HistoryCommands::pair(pairstore::edition2, 1); },

@@ -164,6 +164,17 @@ int restore(const std::string& base, const std::string& typed, int edition, std:
         if (!pairstore::read_history_card(h, n - 1, c)) throw Refusal{dos::failure_line()};
         if (!c.sound) throw Refusal{name + ": card " + typed + " is damaged; nothing written"};
     }
+    // A deletion's marker says its copies of the pair may still take the
+    // pair's place: a card appended now would go with the old files.
+    for (const char* marker : {pairstore::begun_marker_name, pairstore::renames_marker_name}) {
+        const bool there = dos::file_exists(marker);
+        if (dos::io_status() != 0) throw Refusal{dos::failure_line()};
+        if (there)
+            throw Refusal{
+                std::string(marker) +
+                ": a deletion was under way; start the card manager once to finish it, then put the "
+                "card back; nothing written"};
+    }
     const pairstore::Edition& card_edition = *h.edition;
     const pairstore::Edition& e = pair_edition(base, edition, card_edition);
     if (&e != &card_edition)
