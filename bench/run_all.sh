@@ -4,7 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-release"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_cups bench_file_list bench_measure bench_floor bench_sdl_floor window_probe window_module cups_module cardbase2 cardconv2 cardcheck data_files >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_cups bench_file_list bench_measure bench_floor bench_sdl_floor window_probe window_module cups_module bench_history cardbase2 cardconv2 cardcheck data_files >/dev/null
 
 echo "== drawing and printing in memory"
 "$build/bench/bench_screen" --benchmark_min_time=0.2
@@ -77,6 +77,10 @@ echo "== the pair checker"
 echo
 echo "== search and deletion on a full pair"
 "$here/bench/search_delete.sh" "$build"
+
+echo
+echo "== keeping deleted and corrected cards in the history"
+"$build/bench/bench_history"
 
 echo
 echo "== the card files of a folder of 10000 files (target under 10 ms)"

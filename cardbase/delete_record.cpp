@@ -50,6 +50,7 @@ bool delete_record(records::RecordFiles& pair, int k, const records::DataRecord&
     set_ink(1);
     draw_text(centre_x_for_length(t::deleting_line2.cells), 185, t::deleting_line2);
     const Compaction result = compact_pair(pair, k, shown.data());
+    history_notice();
     pairstore::reopen_scan_at(pair, result == Compaction::deleted ? k : k + 1);
     switch (result) {
         case Compaction::deleted:

@@ -2,6 +2,7 @@
 
 #include "cardbase/texts.h"
 #include "common/dialogs/dialogs.h"
+#include "common/pairstore/history.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/text.h"
@@ -15,6 +16,10 @@ void enter_key_notice(int x, int y, int outline_colour, int text_colour, std::st
     set_ink(text_colour);
     draw_text(x + 53, y + 4, what);
     read_until({keys::enter});
+}
+
+void history_notice() {
+    if (pairstore::history_refusal_news()) bottom_notice(texts::cardbase::history_not_kept);
 }
 
 }  // namespace cardbase

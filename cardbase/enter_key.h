@@ -15,4 +15,8 @@ void enter_key_notice(int x, int y, int outline_colour, int text_colour, std::st
 // The record manager's screens tell their notices on the bottom line.
 using dialogs::bottom_notice;
 
+// After a deletion or a correction: the notice that its card could not be
+// kept in the history, once a run, when a file of that name is not one.
+void history_notice();
+
 }  // namespace cardbase

@@ -140,7 +140,10 @@ bool correct_record(records::DataRecord& record, int n, records::RecordFiles& pa
         if (key == ' ') edit_field(record, entry, row, cursor_x, y);
     }
     // Every step is guarded: a card that cannot be written back ends the program.
-    switch (pairstore::correct_card(pair, n - 1, shown.data(), record.data(), entry.data())) {
+    const pairstore::Correction result =
+        pairstore::correct_card(pair, n - 1, shown.data(), record.data(), entry.data());
+    history_notice();
+    switch (result) {
         case pairstore::Correction::corrected:
             return true;
         case pairstore::Correction::moved:

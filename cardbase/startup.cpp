@@ -16,6 +16,7 @@
 #include "common/dialogs/over_screen.h"
 #include "common/dos/critical_error.h"
 #include "common/pairstore/correct.h"
+#include "common/pairstore/history.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/printer.h"
@@ -89,6 +90,8 @@ int run(int argc, char** argv) {
     // A deletion that was stopped half-way is finished or undone first.
     finish_pending_deletion();
     pairstore::finish_pending_correction(records::own_edition());
+    // Kept cards carry the time the program runs on (--clock headless).
+    pairstore::set_history_clock(plat::date_time);
     open_start_pair(state.pair);
     dialogs::show_card_file_in_title(t::window_title, state.pair.record_name,
                                      state.pair.read_only ? t::read_only_title : std::string_view{});

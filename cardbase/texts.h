@@ -187,6 +187,10 @@ inline constexpr FreeText work_files_in_way{
     "Card not deleted: TEMP.NME or TEMP.DTA is in the way. Press Enter.", 76};
 inline constexpr FreeText deletion_pending{
     "The deletion is finished before the card file is used again. Press Enter.", 76};
+// A deleted or corrected card is kept in the history beside the pair; this
+// says once a run that a file of its name is not a history.
+inline constexpr ScreenText history_not_kept{
+    "History not kept: this card file's .HIS file is not a history. Press Enter.", 75};
 
 // Changing the card file.
 inline constexpr FreeText change_caption{"Change card file", 17};

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/core/os_seam.h"
+#include "tests/cardcheck/checker_folder.h"
 #include "tools/cardcheck/pair_check.h"
 
 namespace cardcheck {
@@ -58,55 +59,12 @@ Pair pair_of(const Edition& e, int count) {
     return p;
 }
 
-class CardCheck : public testing::Test {
+class CardCheck : public test::CheckerFolder {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("cardcheck-" + std::to_string(getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-        seam::reset();
-    }
-    void TearDown() override {
-        seam::reset();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-
-    void write(const std::string& name, const Bytes& bytes) {
-        std::ofstream(name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
     void write_pair(const Pair& p, const std::string& base = "CARDS") {
         write(base + ".DTA", p.cards);
         write(base + ".IDX", p.index);
     }
-    static Bytes read(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-    // Every file of the folder with its bytes.
-    std::map<std::string, Bytes> folder() const {
-        std::map<std::string, Bytes> files;
-        for (const auto& f : fs::directory_iterator(dir_))
-            files[f.path().filename().string()] = f.is_directory() ? Bytes{'/'} : read(f.path().string());
-        return files;
-    }
-
-    int check(std::vector<std::string> args) {
-        args.insert(args.begin(), "cardcheck");
-        std::ostringstream o, e;
-        const int code = cardcheck_command(args, o, e);
-        out = o.str();
-        err = e.str();
-        return code;
-    }
-    bool said(const std::string& line) const { return out.find(line + "\n") != std::string::npos; }
-
-    fs::path dir_, old_;
-    std::string out, err;
 };
 
 // --- One report line each, a small pair each. ------------------------------
@@ -361,7 +319,10 @@ const BadCase bad_cases[] = {
      "cardcheck: --cut-partial goes with --repair; usage: "},
     {"unknown option", {"--fix", "CARDS"}, [](CardCheck&) {}, "cardcheck: --fix: not an option; usage: "},
     {"two names", {"A", "B"}, [](CardCheck&) {}, "cardcheck: one pair at a time; usage: "},
-    {"no name", {}, [](CardCheck&) {}, "usage: cardcheck [--edition=1|2] [--repair [--cut-partial]] NAME\n"},
+    {"no name",
+     {},
+     [](CardCheck&) {},
+     "usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | --restore=N] NAME\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, BadInput, testing::ValuesIn(bad_cases), [](const auto& info) {

@@ -5,6 +5,7 @@
 // and a program that ended on a failure must have said so.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,62 @@ bool same_keys(const std::uint8_t* entry, const std::uint8_t* card) {
     return true;
 }
 
+// The history beside the pair: a header naming it and its edition, then
+// entries of the card as it was, each with a checksum.
+constexpr std::size_t history_header = 32, history_entry = R + 16;
+
+Bytes history_head() {
+    Bytes h(history_header, 0);
+    std::memcpy(h.data(), "CARDBASE HISTORY", 16);
+    h[16] = 1;
+    h[17] = 2;
+    h[18] = R & 0xFF;
+    h[19] = R >> 8;
+    h[20] = history_entry & 0xFF;
+    h[21] = history_entry >> 8;
+    return h;
+}
+
+std::uint32_t checksum(const std::uint8_t* b, std::size_t n) {
+    std::uint32_t s = 2166136261u;
+    for (std::size_t i = 0; i < n; ++i) s = (s ^ b[i]) * 16777619u;
+    return s;
+}
+
+Bytes history_of(const std::vector<Bytes>& cards) {
+    Bytes h = history_head();
+    for (const Bytes& c : cards) {
+        Bytes x(history_entry, 0);
+        x[0] = 0xEA, x[1] = 0x07, x[2] = 12, x[3] = 1;
+        x[7] = 'D';
+        x[8] = 2;
+        std::copy(c.begin(), c.end(), x.begin() + 12);
+        const std::uint32_t s = checksum(x.data(), history_entry - 4);
+        for (std::size_t i = 0; i < 4; ++i)
+            x[history_entry - 4 + i] = static_cast<std::uint8_t>(s >> (8 * i));
+        h.insert(h.end(), x.begin(), x.end());
+    }
+    return h;
+}
+
+// The cards a history keeps; false when it is not whole: a header of
+// another kind, or an entry that is not the card kept. A part of an entry
+// after the last whole one is an append that never finished.
+bool kept_cards(const Bytes& his, std::vector<Bytes>& cards) {
+    const Bytes head = history_head();
+    if (his.size() < history_header) return std::equal(his.begin(), his.end(), head.begin());
+    if (!std::equal(head.begin(), head.end(), his.begin())) return false;
+    for (std::size_t at = history_header; at + history_entry <= his.size(); at += history_entry) {
+        const std::uint8_t* x = his.data() + at;
+        std::uint32_t s = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            s |= static_cast<std::uint32_t>(x[history_entry - 4 + i]) << (8 * i);
+        if (s != checksum(x, history_entry - 4) || (x[7] != 'D' && x[7] != 'C') || x[8] != 2) return false;
+        cards.emplace_back(x + 12, x + 12 + R);
+    }
+    return true;
+}
+
 std::string typed_card(const std::string& call, const std::string& name) {
     std::string keys = "\"`" + call + "\" Enter \"`" + name + "\" Enter";
     for (int row = 3; row <= 12; ++row) keys += " Enter";
@@ -88,6 +145,7 @@ struct Operation {
     Kind kind;
     const char* file = "";       // Kind::other: the file it writes
     bool damaged_index = false;  // the fixture's index lost its last entry and has a wrong one
+    bool kept_card = false;      // the fixture's history keeps the card GONE
 };
 
 const Operation operations[] = {
@@ -131,6 +189,15 @@ const Operation operations[] = {
      "DUMMY.FIL"},
     {"converting", Program::converter, {"--convert"}, "", 3, Kind::other, "GENERAL2"},
     {"repairing the index", Program::checker, {"--repair", "GENERAL2"}, "", 3, Kind::index, "", true},
+    {"restoring a kept card",
+     Program::checker,
+     {"--restore=1", "GENERAL2"},
+     "",
+     3,
+     Kind::append,
+     "",
+     false,
+     true},
 };
 
 void PrintTo(const Operation& op, std::ostream* os) { *os << op.name; }
@@ -165,6 +232,7 @@ protected:
         }
         write("GENERAL2.DTA", cards);
         write("GENERAL2.IDX", index);
+        if (op.kept_card) write("GENERAL2.HIS", history_of({card("GONE", "Op gone")}));
         write("GENERAL2", {'o', 'l', 'd', '\r', '\n'});  // an earlier text file
     }
 
@@ -208,6 +276,19 @@ protected:
         if (index.size() % E != 0) return "a part of an entry in the index";
         const std::size_t n = cards.size() / R;
         const Bytes old_cards = get(before, "GENERAL2.DTA"), new_cards = get(clean, "GENERAL2.DTA");
+        // Every card of before is in the pair or in its history, or both.
+        std::vector<Bytes> kept;
+        if (!kept_cards(get(after, "GENERAL2.HIS"), kept)) return "the history is not whole";
+        for (std::size_t k = 0; k < old_cards.size() / R; ++k) {
+            const Bytes old(old_cards.begin() + k * R, old_cards.begin() + (k + 1) * R);
+            bool found = std::find(kept.begin(), kept.end(), old) != kept.end();
+            for (std::size_t i = 0; i < n && !found; ++i)
+                found = std::equal(old.begin(), old.end(), cards.begin() + i * R);
+            if (!found) return "card " + std::to_string(k) + " is neither in the pair nor in the history";
+        }
+        // Putting a card back never changes the history.
+        if (op.kept_card && get(after, "GENERAL2.HIS") != get(before, "GENERAL2.HIS"))
+            return "the history changed";
         if (op.kind == Kind::index) {
             // The repair starts from a broken index: the old one or the new.
             if (cards != old_cards) return "a card changed";
@@ -359,8 +440,11 @@ TEST_P(FaultSweep, EveryFailedCallAndEveryStopLeavesTheOldFilesOrTheNew) {
         env_.clear();
         // The record manager's start finishes its own work; the converter
         // and the checker leave nothing to finish.
-        const Result again =
-            op.program == Program::manager ? run_keys(2, "wait=100 Esc wait=50 Esc") : Result{};
+        // A restore stopped between a card and its entry leaves the index
+        // one short, which the record manager's next start completes.
+        const Result again = op.program == Program::manager || op.kept_card
+                                 ? run_keys(2, "wait=100 Esc wait=50 Esc")
+                                 : Result{};
         // Stopped in the middle of adding, a correction of the new card may
         // not have begun: the card as first typed is one of the right states.
         const std::string wrong = check(op, before, clean, files(), true, op.kind == Kind::append);

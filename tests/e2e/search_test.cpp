@@ -264,6 +264,90 @@ TEST_P(Search, AnIndexLongerThanItsCardFileShowsOnlyTheCards) {
     EXPECT_TRUE(bytes(base() + ".IDX").size() == 3 * entry_size()) << "a search changes nothing";
 }
 
+// Nothing lost, not even by mistake: a card deleted and a card corrected
+// are kept in the history beside the pair, listed and put back.
+TEST_P(Search, DeletedAndCorrectedCardsAreKeptListedAndPutBack) {
+    make_pair({"CALL0", "CALL1", "CALL2"});
+    const Bytes call1 = card("CALL1"), call2 = card("CALL2");
+    run_script("history_delete_correct_" + std::to_string(edition()));
+
+    const Bytes after = bytes(base() + ".DTA"), index = bytes(base() + ".IDX");
+    ASSERT_EQ(after.size(), 2 * card_size());
+    EXPECT_EQ(Bytes(after.begin(), after.begin() + static_cast<long>(card_size())), card("CALL0"));
+    EXPECT_EQ(field(after, card_size() + call_at()), "CALL2");
+    EXPECT_EQ(field(after, card_size() + name_at()), "Bob");
+
+    // The history: its header, then both cards as they were, oldest first.
+    const std::string his_name = base() + ".HIS";
+    const Bytes his = bytes(his_name);
+    const std::size_t entry = card_size() + 16;
+    ASSERT_EQ(his.size(), 32 + 2 * entry);
+    EXPECT_EQ(std::string(his.begin(), his.begin() + 16), "CARDBASE HISTORY");
+    EXPECT_EQ(his[17], edition());
+    EXPECT_EQ(his[32 + 7], 'D');
+    EXPECT_EQ(his[32 + entry + 7], 'C');
+    for (std::size_t n = 0; n < 2; ++n) {
+        const auto at = his.begin() + static_cast<long>(32 + n * entry + 12);
+        EXPECT_EQ(Bytes(at, at + static_cast<long>(card_size())), n == 0 ? call1 : call2)
+            << "kept card " << n;
+    }
+
+    const Result listed = run_checker({"--history", base()});
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    // The virtual clock starts at 10:00:00 and moves with the script's waits.
+    const std::pair<std::string, std::string> lines[] = {{"1  2026-12-22 10:00:0", "deleted    CALL1"},
+                                                         {"2  2026-12-22 10:00:0", "corrected  CALL2"}};
+    std::size_t at = 0;
+    for (const auto& [head, tail] : lines) {
+        const std::size_t end = listed.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << listed.out;
+        const std::string line = listed.out.substr(at, end - at);
+        EXPECT_EQ(line.substr(0, head.size()), head) << line;
+        EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+        at = end + 1;
+    }
+    EXPECT_EQ(listed.out.substr(at),
+              his_name + ": 2 cards of edition " + std::to_string(edition()) + " kept\n");
+
+    for (const char* n : {"--restore=1", "--restore=2"}) {
+        const Result restored = run_checker({n, base()});
+        EXPECT_EQ(restored.exit_code, 0) << restored.err;
+    }
+    Bytes want_cards = after, want_index = index;
+    for (const Bytes* c : {&call1, &call2}) {
+        want_cards.insert(want_cards.end(), c->begin(), c->end());
+        want_index.insert(want_index.end(), c->begin(), c->begin() + static_cast<long>(entry_size()));
+    }
+    EXPECT_EQ(bytes(base() + ".DTA"), want_cards);
+    EXPECT_EQ(bytes(base() + ".IDX"), want_index);
+    EXPECT_EQ(bytes(his_name), his) << "the history keeps what was put back";
+    const Result checked = run_checker({base()});
+    EXPECT_EQ(checked.exit_code, 0) << checked.out;
+}
+
+// A file of the history's name that is not one stays as it is; the cards go
+// as the operator asked, and one notice says that they were not kept. The
+// script only comes through when the deletion's notice took one Enter and
+// the correction brought none.
+TEST_P(Search, AFileThatIsNotAHistoryIsLeftAloneWithOneNotice) {
+    make_pair({"CALL0", "CALL1", "CALL2"});
+    const Bytes notes{'7', '3', ' ', 'd', 'e', ' ', 'D', 'L', '1', '\r', '\n'};
+    write(base() + ".HIS", notes);
+    run_script("history_not_kept_" + std::to_string(edition()));
+    EXPECT_EQ(bytes(base() + ".HIS"), notes);
+    const Bytes after = bytes(base() + ".DTA");
+    ASSERT_EQ(after.size(), 2 * card_size());
+    EXPECT_EQ(field(after, call_at()), "CALL0");
+    EXPECT_EQ(field(after, card_size() + name_at()), "Bob");
+    EXPECT_FALSE(exists(base() + ".HIS.$$$"));
+    // The notice on the bottom line: a grey box with its text.
+    const tools::RgbImage shot = screenshot("notice.png");
+    int text = 0;
+    for (int y = 458; y <= 466; ++y)
+        for (int x = 12; x < 628; ++x) text += shot.at(x, y) != grey;
+    EXPECT_GT(text, 300);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEditions, Search, ::testing::Values(1, 2),
                          [](const auto& info) { return "edition" + std::to_string(info.param); });
 

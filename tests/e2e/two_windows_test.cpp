@@ -81,6 +81,9 @@ protected:
         }
         write("GENERAL2.DTA", all);
         write("GENERAL2.IDX", index);
+        // Each case starts without the history of the one before: a history
+        // that is there or not changes the calls a deletion makes.
+        fs::remove(path("GENERAL2.HIS"));
     }
 
     // The cards left, as call sign and name, after checking that every

@@ -9,13 +9,15 @@
 #include "common/pairstore/pair_lock.h"
 #include "common/pairstore/repair.h"
 #include "platform/core/dos_files.h"
+#include "tools/cardcheck/history_commands.h"
 #include "tools/cardcheck/pair_check.h"
 
 namespace cardcheck {
 
 namespace {
 
-constexpr const char* usage = "usage: cardcheck [--edition=1|2] [--repair [--cut-partial]] NAME";
+constexpr const char* usage =
+    "usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | --restore=N] NAME";
 // Cards read at a time; the index goes in the same steps.
 constexpr std::int64_t cards_per_read = 64;
 
@@ -23,6 +25,8 @@ struct Options {
     int edition = 0;  // 0: from the sizes
     bool repair = false;
     bool cut_partial = false;
+    bool history = false;
+    std::optional<std::string> restore;  // the card number as typed
     std::string name;
 };
 
@@ -59,6 +63,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
             o.repair = true;
         } else if (a == "--cut-partial") {
             o.cut_partial = true;
+        } else if (a == "--history") {
+            o.history = true;
+        } else if (a.rfind("--restore=", 0) == 0) {
+            o.restore = a.substr(std::strlen("--restore="));
         } else if (a.size() > 1 && a[0] == '-') {
             err << "cardcheck: " << a << ": not an option; " << usage << "\n";
             return std::nullopt;
@@ -72,6 +80,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
     }
     if (!named) {
         err << usage << "\n";
+        return std::nullopt;
+    }
+    if (int(o.repair) + int(o.history) + int(o.restore.has_value()) > 1) {
+        err << "cardcheck: --repair, --history and --restore go one at a time; " << usage << "\n";
         return std::nullopt;
     }
     if (o.cut_partial && !o.repair) {
@@ -225,9 +237,11 @@ void cut_partial(Pair& p) {
     if (!line.empty()) throw Stop{line};
 }
 
-int run(const Options& o, std::ostream& out) {
+int run(const Options& o, std::ostream& out, std::ostream& err) {
     Pair p;
     p.base = base_name(o.name);
+    if (o.history) return list_history(p.base, o.edition, out, err);
+    if (o.restore) return restore_card(p.base, *o.restore, o.edition, out, err);
     p.card_name = pairstore::record_name_of(p.base);
     p.index_name = pairstore::index_name_of(p.base);
     // A repair writes what the check read: no other program writes in between.
@@ -288,15 +302,20 @@ int cardcheck_command(const std::vector<std::string>& args, std::ostream& out, s
                "  --edition=1|2  the edition of the pair (else told by the sizes of the files)\n"
                "  --repair       writes the index anew from the cards; the cards are not touched\n"
                "  --cut-partial  with --repair: drops a partial card at the end of the card file\n"
-               "Exit code: 0 the pair is sound, 1 problems found, 2 the pair could not be read\n"
-               "or the repair not written (then the files are as they were).\n";
+               "  --history      lists the cards kept in NAME.HIS as they were before a deletion\n"
+               "                 or a correction, numbered from 1, oldest first\n"
+               "  --restore=N    puts kept card N back as the last card of the pair; the history\n"
+               "                 keeps it (exit code 2 and nothing written when it cannot)\n"
+               "Exit code: 0 the pair is sound, 1 problems found (with --history: damaged kept\n"
+               "cards), 2 the pair or its history could not be read, the repair not written or\n"
+               "the card not put back (then the files are as they were).\n";
         return 0;
     }
     const std::optional<Options> options = parse(args, err);
     if (!options) return 2;
     dos::io_result();
     try {
-        return run(*options, out);
+        return run(*options, out, err);
     } catch (const Stop& stop) {
         out.flush();
         err << "cardcheck: " << stop.line << "\n";

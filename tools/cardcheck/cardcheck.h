@@ -1,7 +1,8 @@
-// cardcheck [--edition=1|2] [--repair [--cut-partial]] NAME
+// cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | --restore=N] NAME
 //
 // Checks the pair NAME.DTA and NAME.IDX of the current folder and, with
-// --repair, writes the index anew from the cards. Exit code 0 when the pair
+// --repair, writes the index anew from the cards. --history lists the cards
+// kept in NAME.HIS, --restore=N puts one back. Exit code 0 when the pair
 // is sound (after a repair: when nothing is left to mend), 1 when problems
 // were found, 2 when the pair could not be read or a repair could not be
 // written (then the files are as they were).

@@ -1,0 +1,90 @@
+// The history beside a pair: every card as it was before a deletion or a
+// correction took it away, so that nothing is lost even by mistake.
+//
+// NAME.HIS beside NAME.DTA. All numbers little-endian.
+//   header, 32 bytes:
+//     0  16  "CARDBASE HISTORY"
+//    16   1  format, 1
+//    17   1  edition of the cards, 1 or 2
+//    18   2  card size (1284 or 676)
+//    20   2  entry size (card size + 16)
+//    22  10  zero
+//   then entries of the entry size, oldest first:
+//     0   2  year        2  1  month    3  1  day
+//     4   1  hour        5  1  minute   6  1  second
+//     7   1  'D' deleted, 'C' corrected
+//     8   1  edition of the card
+//     9   3  zero
+//    12   R  the card's bytes as they were in the card file
+//  12+R   4  FNV-1a checksum of the entry's bytes before it
+// An entry is appended and flushed before the pair changes, so a card is in
+// the pair or in its history whatever stops the program in between. Bytes
+// after the last whole entry are an append that never finished; they are
+// dropped by the next one.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/pairstore/change_point.h"
+#include "common/pairstore/pair.h"
+#include "platform/core/runtime.h"
+
+namespace pairstore {
+
+inline constexpr std::int32_t history_header_size = 32;
+// A history keeps at most this many cards. When a change would make it hold
+// more, the oldest are dropped in one rewrite so that this many remain,
+// which puts the next rewrite 1024 changes away.
+inline constexpr std::int32_t max_history_cards = 32767;
+inline constexpr std::int32_t history_cards_after_trim = max_history_cards - 1023;
+
+std::int32_t history_entry_size(const Edition& edition);
+
+// NAME.HIS for the card file NAME.DTA.
+std::string history_name_of(std::string_view record_name);
+
+enum class Kept {
+    kept,         // in the history, flushed to the disk
+    not_history,  // a file of the history's name is not this program's history: left alone
+    failed,       // the disk failed; the I/O status holds why
+};
+// Appends `card` to the pair's history, made new when there is none; then
+// drops the oldest cards past the bound through a work file and a rename.
+Kept keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> card);
+
+// Where the date and time of a kept card come from: the host's local time
+// unless the program gives its own clock.
+using HistoryClock = plat::DateTime (*)();
+void set_history_clock(HistoryClock clock);
+
+// True once after a change went ahead without its card kept because the
+// history's name holds a file that is not one; each name is told once a run.
+bool history_refusal_news();
+
+struct HistoryCard {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    ChangeKind kind = ChangeKind::deletion;
+    int edition = 0;
+    Bytes card;
+    bool sound = false;  // checksum, kind and edition as written
+};
+
+struct HistoryReader {
+    enum class State { missing, history, not_history } state = State::missing;
+    const Edition* edition = nullptr;  // of a history
+    std::int32_t count = 0;            // whole entries
+    std::int64_t cut_short = 0;        // bytes of an entry never finished, or of a header
+    dos::File file;
+};
+// Opens a history for reading and measures it; false when the disk failed
+// (the I/O status holds why). A missing file or one that is not a history
+// is a state, not a failure.
+bool open_history(const std::string& name, HistoryReader& reader);
+// Entry n, from 0, of an open history; false when the read failed.
+bool read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card);
+void close_history(HistoryReader& reader);
+
+}  // namespace pairstore

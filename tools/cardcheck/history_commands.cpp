@@ -1,0 +1,243 @@
+#include "tools/cardcheck/history_commands.h"
+
+#include <cstdio>
+
+#include "common/pairstore/append.h"
+#include "common/pairstore/history.h"
+#include "common/pairstore/names.h"
+
+namespace cardcheck {
+
+namespace {
+
+using pairstore::HistoryCard;
+using pairstore::HistoryReader;
+
+// Why a command stopped: one line on standard error, exit code 2.
+struct Refusal {
+    std::string line;
+};
+
+// The call sign: the first field of an edition 2 card; edition 1 cards
+// begin with the date of the contact and hold the call sign second.
+const records::Field& call_sign_field(const pairstore::Edition& e) { return e.fields[e.number == 1 ? 1 : 0]; }
+
+std::string call_sign_of(const pairstore::Edition& e, const pairstore::Bytes& card) {
+    const records::Field& call = call_sign_field(e);
+    const int n = pairstore::text_length(card.data(), call);
+    std::string shown;
+    for (int i = 0; i < n; ++i) {
+        const std::uint8_t c = card[static_cast<std::size_t>(call.offset + 1 + i)];
+        if (c >= 32 && c < 127 && c != '\\') {
+            shown += static_cast<char>(c);
+        } else {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            shown += code;
+        }
+    }
+    return shown;
+}
+
+std::string line_of(std::int32_t number, const HistoryReader& h, const HistoryCard& c) {
+    if (!c.sound)
+        return std::to_string(number) + "  damaged: its checksum does not match; it cannot be put back";
+    char when[40];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", c.year % 10000, c.month % 100,
+                  c.day % 100, c.hour % 100, c.minute % 100, c.second % 100);
+    return std::to_string(number) + "  " + when + "  " +
+           (c.kind == pairstore::ChangeKind::deletion ? "deleted  " : "corrected") + "  " +
+           call_sign_of(*h.edition, c.card);
+}
+
+// The history opened and told apart; refused when it cannot be read, is
+// not a history, or is not of the edition asked for.
+void open_checked(const std::string& name, int edition, HistoryReader& h) {
+    dos::io_result();
+    if (!pairstore::open_history(name, h)) throw Refusal{dos::failure_line()};
+    if (h.state == HistoryReader::State::not_history)
+        throw Refusal{name + ": not a history of cards; left as it is"};
+    if (edition != 0 && h.edition != nullptr && h.edition->number != edition)
+        throw Refusal{name + ": a history of edition " + std::to_string(h.edition->number) +
+                      " cards, not of edition " + std::to_string(edition)};
+}
+
+struct Closer {
+    HistoryReader& h;
+    ~Closer() { pairstore::close_history(h); }
+};
+
+int list(const std::string& base, int edition, std::ostream& out) {
+    const std::string name = pairstore::history_name_of(pairstore::record_name_of(base));
+    HistoryReader h;
+    open_checked(name, edition, h);
+    Closer closer{h};
+    if (h.state == HistoryReader::State::missing) {
+        out << name << ": no history here; no card was deleted or corrected since it was removed\n";
+        return 0;
+    }
+    bool damaged = false;
+    for (std::int32_t n = 0; n < h.count; ++n) {
+        HistoryCard c;
+        if (!pairstore::read_history_card(h, n, c)) throw Refusal{dos::failure_line()};
+        damaged = damaged || !c.sound;
+        out << line_of(n + 1, h, c) << "\n";
+    }
+    if (h.cut_short > 0)
+        out << name << ": the last " << h.cut_short
+            << " bytes are a card whose keeping was stopped; the pair did not change then\n";
+    if (h.count == 0) {
+        out << name << ": holds no cards\n";
+    } else {
+        out << name << ": " << h.count << (h.count == 1 ? " card" : " cards") << " of edition "
+            << h.edition->number << " kept\n";
+    }
+    return damaged ? 1 : 0;
+}
+
+// A card number as typed: 1 up to the history's count.
+std::int32_t card_number(const std::string& typed, std::int32_t count, const std::string& name) {
+    bool digits = !typed.empty() && typed.size() <= 9;
+    for (const char c : typed) digits = digits && c >= '0' && c <= '9';
+    if (!digits) throw Refusal{"--restore=" + typed + ": not a card number; give one from --history"};
+    const long number = std::stol(typed);
+    if (number < 1 || number > count)
+        throw Refusal{"--restore=" + typed + ": " + name + " holds " +
+                      (count == 0 ? std::string("no cards") : "cards 1 to " + std::to_string(count)) +
+                      "; nothing written"};
+    return static_cast<std::int32_t>(number);
+}
+
+std::int64_t bytes_of(const std::string& name, bool& there) {
+    there = dos::file_exists(name);
+    if (dos::io_status() != 0) throw Refusal{dos::failure_line()};
+    if (!there) return 0;
+    dos::File file;
+    dos::assign(file, name);
+    dos::open_text(file);
+    const std::int64_t size = dos::file_size(file);
+    if (file.fd >= 0) dos::close_file(file);
+    if (dos::io_status() != 0) throw Refusal{dos::failure_line()};
+    return size;
+}
+
+// The pair's edition by its sizes, the one asked for, or the card's own
+// when the pair is empty.
+const pairstore::Edition& pair_edition(const std::string& base, int edition, const pairstore::Edition& card) {
+    const std::string card_name = pairstore::record_name_of(base),
+                      index_name = pairstore::index_name_of(base);
+    bool cards_there = false, index_there = false;
+    const std::int64_t card_bytes = bytes_of(card_name, cards_there);
+    const std::int64_t index_bytes = bytes_of(index_name, index_there);
+    if (!cards_there) throw Refusal{card_name + ": no such card file in this folder; nothing written"};
+    if (!index_there)
+        throw Refusal{index_name +
+                      ": no such index file in this folder (--repair writes it); nothing written"};
+    if (edition != 0) {
+        const pairstore::Edition& e = *pairstore::edition_by_number(edition);
+        const pairstore::Edition& other = *pairstore::edition_by_number(3 - edition);
+        if (card_bytes > 0 && !pairstore::fits_exactly(e, card_bytes, index_bytes) &&
+            pairstore::fits_exactly(other, card_bytes, index_bytes))
+            throw Refusal{card_name + ": cards of edition " + std::to_string(other.number) +
+                          ", not of edition " + std::to_string(edition) + "; nothing written"};
+        return e;
+    }
+    if (card_bytes == 0 && index_bytes == 0) return card;
+    const pairstore::Edition* e = pairstore::edition_from_sizes(card_bytes, index_bytes);
+    if (e == nullptr)
+        throw Refusal{base +
+                      ": the sizes of its files do not tell the edition; name it with --edition=1 or "
+                      "--edition=2; nothing written"};
+    return *e;
+}
+
+int restore(const std::string& base, const std::string& typed, int edition, std::ostream& out) {
+    const std::string name = pairstore::history_name_of(pairstore::record_name_of(base));
+    HistoryReader h;
+    open_checked(name, edition, h);
+    HistoryCard c;
+    {
+        Closer closer{h};
+        if (h.state == HistoryReader::State::missing)
+            throw Refusal{name + ": no history here; nothing written"};
+        const std::int32_t n = card_number(typed, h.count, name);
+        if (!pairstore::read_history_card(h, n - 1, c)) throw Refusal{dos::failure_line()};
+        if (!c.sound) throw Refusal{name + ": card " + typed + " is damaged; nothing written"};
+    }
+    // A deletion's marker says its copies of the pair may still take the
+    // pair's place: a card appended now would go with the old files.
+    for (const char* marker : {pairstore::begun_marker_name, pairstore::renames_marker_name}) {
+        const bool there = dos::file_exists(marker);
+        if (dos::io_status() != 0) throw Refusal{dos::failure_line()};
+        if (there)
+            throw Refusal{
+                std::string(marker) +
+                ": a deletion was under way; start the card manager once to finish it, then put the "
+                "card back; nothing written"};
+    }
+    const pairstore::Edition& card_edition = *h.edition;
+    const pairstore::Edition& e = pair_edition(base, edition, card_edition);
+    if (&e != &card_edition)
+        throw Refusal{name + ": card " + typed + " is of edition " + std::to_string(card_edition.number) +
+                      ", " + base + " of edition " + std::to_string(e.number) + "; nothing written"};
+
+    pairstore::Pair pair;
+    pairstore::bind_pair(pair, e, pairstore::record_name_of(base), pairstore::index_name_of(base));
+    std::int32_t number = 0;
+    const pairstore::Opened opened = pairstore::open_for_append(pair, number);
+    auto give_up = [&](const std::string& line) {
+        const std::uint16_t code = dos::io_result();
+        pairstore::close_checked(pair.record_file);
+        pairstore::close_checked(pair.index_file);
+        dos::io_result();
+        dos::set_io_status(code);
+        return Refusal{line};
+    };
+    if (opened == pairstore::Opened::full)
+        throw give_up(pair.record_name + ": holds " + std::to_string(pairstore::max_cards) +
+                      " cards, the most a card file can; nothing written");
+    if (opened == pairstore::Opened::failed) throw give_up(dos::failure_line() + "; nothing written");
+    pairstore::Bytes entry(static_cast<std::size_t>(e.entry_size));
+    pairstore::entry_of(e, c.card.data(), entry.data());
+    const pairstore::Append appended = pairstore::append_card(pair, number, c.card.data(), entry.data());
+    if (appended == pairstore::Append::damaged)
+        throw give_up(dos::failure_line() + "; the disk kept a part of the card, cardcheck " + base +
+                      " tells what");
+    if (appended == pairstore::Append::not_stored) throw give_up(dos::failure_line() + "; nothing written");
+    const bool cards_closed = pairstore::close_checked(pair.record_file);
+    const bool index_closed = pairstore::close_checked(pair.index_file);
+    if (!cards_closed || !index_closed)
+        throw Refusal{dos::failure_line() + "; the card may not be on the disk, cardcheck " + base +
+                      " tells what"};
+    out << pair.record_name << ": card " << typed << " of " << name << " (" << call_sign_of(e, c.card)
+        << ") put back as card " << number + 1 << "; the history keeps it\n";
+    return 0;
+}
+
+int reported(std::ostream& err, const Refusal& r) {
+    err << "cardcheck: " << r.line << "\n";
+    dos::io_result();
+    return 2;
+}
+
+}  // namespace
+
+int list_history(const std::string& base, int edition, std::ostream& out, std::ostream& err) {
+    try {
+        return list(base, edition, out);
+    } catch (const Refusal& r) {
+        out.flush();
+        return reported(err, r);
+    }
+}
+
+int restore_card(const std::string& base, const std::string& number, int edition, std::ostream& out,
+                 std::ostream& err) {
+    try {
+        return restore(base, number, edition, out);
+    } catch (const Refusal& r) {
+        return reported(err, r);
+    }
+}
+
+}  // namespace cardcheck
