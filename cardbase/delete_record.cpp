@@ -49,10 +49,17 @@ bool delete_record(records::RecordFiles& pair, int k) {
     draw_text(centre_x_for_length(t::deleting_line1.cells), 160, t::deleting_line1);
     set_ink(1);
     draw_text(centre_x_for_length(t::deleting_line2.cells), 185, t::deleting_line2);
-    const Compaction result = compact_pair(pair, k);
+    std::string blocking;
+    const Compaction result = compact_pair(pair, k, &blocking);
     pairstore::reopen_scan_at(pair, result == Compaction::deleted ? k : k + 1);
     if (result == Compaction::failed) bottom_notice(t::not_deleted);
-    if (result == Compaction::in_the_way) bottom_notice(t::work_files_in_way);
+    if (result == Compaction::full) bottom_notice(t::file_past_limit);
+    if (result == Compaction::in_the_way) {
+        std::string line(t::in_way_head.text);
+        line += blocking;
+        line += t::in_way_tail.text;
+        bottom_notice(line);
+    }
     if (result == Compaction::pending) bottom_notice(t::deletion_pending);
     return result != Compaction::pending;
 }

@@ -31,6 +31,13 @@ void enter_key_notice(int x, int y, int outline_colour, int text_colour, std::st
     read_until({keys::enter});
 }
 
+void unreadable_notice(std::uint16_t code) {
+    std::string line(texts::cardbase::unreadable_pair.text);
+    line += std::to_string(code);
+    line += texts::cardbase::press_enter_tail.text;
+    bottom_notice(line);
+}
+
 void bottom_notice(std::string_view text) {
     const int noted = screen::ink();
     screen::set_ink(7);

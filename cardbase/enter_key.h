@@ -1,6 +1,7 @@
 // The keys drawn on the notices and questions.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "common/texts/screen_text.h"
@@ -18,5 +19,7 @@ void enter_key_notice(int x, int y, int outline_colour, int text_colour, std::st
 // A notice on the bottom line with a beep, standing until Enter; the ink is
 // the caller's again afterwards.
 void bottom_notice(std::string_view text);
+// "The card file cannot be read (DOS error n). Press Enter." on the bottom line.
+void unreadable_notice(std::uint16_t code);
 
 }  // namespace cardbase

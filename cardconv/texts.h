@@ -69,6 +69,12 @@ inline constexpr FreeText source_instruction{
 inline constexpr FreeText name_caption{"Name:", 11};
 inline constexpr ScreenText list_heading{"The card files in this folder", 29};
 inline constexpr ScreenText not_found{"No such card file here.", 23};
+// In the place of not_found, for a pair of the other edition.
+#if CARDBASE_EDITION == 1
+inline constexpr ScreenText other_edition{"That file is for cardconv2", 26};
+#else
+inline constexpr ScreenText other_edition{"That file is for cardconv1", 26};
+#endif
 inline constexpr FreeText go_on{"Go on", 21};
 
 // Converting.

@@ -41,7 +41,8 @@ std::string marker_text(std::string_view record_name, std::string_view index_nam
 void write_marker(const char* marker, const Pair& pair, bool flush) {
     dos::File file;
     dos::assign(file, marker);
-    dos::create_text(file);
+    // Made new: a file planted under the marker's name is never written through.
+    dos::create_new_text(file);
     dos::write_text(file, marker_text(pair.record_name, pair.index_name));
     if (!flush) file.written = false;
     dos::close_file(file);
@@ -251,7 +252,7 @@ bool finish_pending_deletion() {
     return clean;
 }
 
-Compaction compact_pair(Pair& pair, std::int32_t k) {
+Compaction compact_pair(Pair& pair, std::int32_t k, std::string* blocking) {
     finish_pending_deletion();
     const std::uint16_t earlier = dos::io_result();
     Steps steps;
@@ -266,9 +267,16 @@ Compaction compact_pair(Pair& pair, std::int32_t k) {
     for (const char* name : {work_record_name, work_index_name, begun_marker_name, renames_marker_name}) {
         const bool there = dos::file_exists(name);
         if (!steps.ok()) return leave(Compaction::failed);
-        if (there || same_name(pair.record_name, name) || same_name(pair.index_name, name))
+        if (there || same_name(pair.record_name, name) || same_name(pair.index_name, name)) {
+            if (blocking != nullptr) *blocking = name;
             return leave(Compaction::in_the_way);
+        }
     }
+    // Past the limit no card number reaches the end of the file; adding
+    // refuses such a file, and so does this, before any copy is made.
+    std::uint16_t unreadable = 0;
+    if (card_count(pair, unreadable) > max_cards) return leave(Compaction::full);
+    dos::io_result();
     write_marker(begun_marker_name, pair, false);
     std::int32_t cards = 0;
     Bytes gone(static_cast<std::size_t>(pair.edition->record_size));

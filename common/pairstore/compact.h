@@ -11,12 +11,13 @@ enum class Compaction {
     failed,      // both files as they were, the work files gone
     in_the_way,  // a work file of another origin is there: nothing touched
     pending,     // both copies whole, a rename failed: the next start finishes it
+    full,        // the card file holds more cards than a pair may: not copied
 };
 
 // Writes both files of the pair again without card k; both files must be
 // closed. None of the steps stops the program; a failure stays in the I/O
-// status.
-Compaction compact_pair(Pair& pair, std::int32_t k);
+// status. For in_the_way, `blocking` gets the name of the file in the way.
+Compaction compact_pair(Pair& pair, std::int32_t k, std::string* blocking = nullptr);
 
 // Finishes or undoes what a deletion that stopped half-way left in the
 // folder; true when nothing of one is left. Work files without this

@@ -52,9 +52,12 @@ std::int32_t open_listing(Pair& pair) {
 }
 
 Step next_card(Pair& pair, std::uint8_t* card, std::int32_t& k, std::uint16_t& failed) {
-    if (dos::at_end(pair.record_file)) return Step::end;
-    dos::read_unit(pair.record_file, card);
     failed = 0;
+    if (dos::at_end(pair.record_file)) return Step::end;
+    const std::uint16_t earlier = dos::io_result();
+    dos::read_unit(pair.record_file, card);
+    if ((failed = dos::io_result()) != 0) return Step::failed;
+    dos::set_io_status(earlier);
     k = dos::file_position(pair.record_file) - 1;
     return Step::got;
 }

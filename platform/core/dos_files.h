@@ -13,20 +13,20 @@
 namespace dos {
 
 struct File {
-    std::string name;           // the bare name the program bound
-    int fd = -1;                // -1 while closed
-    std::uint32_t unit = 1;     // bytes per unit; 1 for text files
+    std::string name;        // the bare name the program bound
+    int fd = -1;             // -1 while closed
+    std::uint32_t unit = 1;  // bytes per unit; 1 for text files
     bool text = false;
-    bool text_output = false;   // text files: opened by create_text, not open_text
-    bool written = false;       // fsync when closed
+    bool text_output = false;      // text files: opened by create_text, not open_text
+    bool written = false;          // fsync when closed
     bool write_protected = false;  // opened for reading only: its disk is read-only
-    std::string read_buffer;    // text files: bytes read ahead of the lines given out
+    std::string read_buffer;       // text files: bytes read ahead of the lines given out
     bool eof_seen = false;
     // Files of units read in sequence: whole bytes read ahead of the
     // program's position, given out unit by unit.
     std::vector<char> ahead;
     std::size_t ahead_at = 0;
-    bool reading_on = false;    // the last call was a read of one unit
+    bool reading_on = false;  // the last call was a read of one unit
 };
 
 // Binds a name; the file stays closed.
@@ -49,9 +49,9 @@ void read_block(File& file, void* buffer, std::size_t units);
 void truncate_units(File& file, std::int32_t units);
 void seek_unit(File& file, std::int32_t unit_number);
 std::int32_t file_position(File& file);
-std::int32_t file_size(File& file);                // whole units; a remainder is ignored
+std::int32_t file_size(File& file);  // whole units; a remainder is ignored
 bool at_end(File& file);
-void erase_file(File& file);                       // the file must be closed
+void erase_file(File& file);  // the file must be closed
 void rename_file(File& file, std::string_view new_name);
 // Puts the closed file in the place of `target`, replacing the file of that
 // name (found as DOS finds it, without regard to case), and flushes the
@@ -59,27 +59,44 @@ void rename_file(File& file, std::string_view new_name);
 // The file variable then refers to the target's name.
 void replace_file(File& file, std::string_view target);
 // Creates a file that must not exist yet under any case of its name (code 5
-// when it does), open for reading and writing.
+// when it does, a link included), open for reading and writing.
 void create_new_file(File& file, std::uint32_t unit);
+// The same as a text file for writing.
+void create_new_text(File& file);
+// The file's length in bytes, past what 32-bit unit counts can say.
+std::int64_t file_bytes(File& file);
+// Where a file written anew under `name` must be put so that what the user
+// set on the old one stays: the name (as DOS finds it) or, for a symbolic
+// link, the file it points to, the link left as it is. "" with the status
+// set when that file may not be written (5): its replace would take off a
+// write protection.
+std::string replace_point(std::string_view name);
+// replace_file onto a name replace_point gave, which may lie in another folder.
+void replace_file_at(File& file, std::string_view target);
 // Flushes the current folder to the disk, so that the renames and removals
 // before it survive a power cut.
 void sync_directory();
 // True when a file or folder of that name (any case) is there; a failing
 // look stores its code and answers true, so that nothing is taken over.
 bool file_exists(std::string_view name);
+// What stands under a name (any case), links not followed: nothing, an
+// empty plain file, or anything else (a file with content, a link, a
+// folder, a device). A failing look stores its code and answers `other`.
+enum class Standing { missing, empty_file, other };
+Standing standing(std::string_view name);
 
 // Text files.
-void create_text(File& file);                      // new or emptied, for writing
-void open_text(File& file);                        // existing, for reading
+void create_text(File& file);  // new or emptied, for writing
+void open_text(File& file);    // existing, for reading
 void write_text(File& file, std::string_view text);
 void write_line(File& file, std::string_view text);  // text and CR LF
-bool read_line(File& file, std::string& line);     // false at the end; CR LF or LF ends a line
+bool read_line(File& file, std::string& line);       // false at the end; CR LF or LF ends a line
 bool text_at_end(File& file);
 
 // The I/O status: a failure replaces the code, success leaves it alone.
-std::uint16_t io_result();                         // returns it and clears it
-std::uint16_t io_status();                         // looks without clearing
-void set_io_status(std::uint16_t code);            // for the services themselves and tests
+std::uint16_t io_result();               // returns it and clears it
+std::uint16_t io_status();               // looks without clearing
+void set_io_status(std::uint16_t code);  // for the services themselves and tests
 // Ends the program with the status as exit code when it is not 0, after a
 // line on standard error naming the file, what failed and the code in words.
 void guard();
@@ -101,8 +118,8 @@ std::int32_t free_space();
 // Hidden names and names outside the 8.3 form are skipped; names in capitals.
 // The search stops once `limit` matches are held.
 struct DirEntry {
-    std::uint8_t attributes = 0;   // 0x10 for a directory
-    std::uint32_t time = 0;        // DOS packed date and time
+    std::uint8_t attributes = 0;  // 0x10 for a directory
+    std::uint32_t time = 0;       // DOS packed date and time
     std::uint32_t size = 0;
     std::string name;
 };

@@ -16,10 +16,11 @@
 namespace plat {
 
 struct ProgramInfo {
-    const char* name;   // "cardbase2"
-    int vga_width;      // the program's VGA mode
+    const char* name;  // "cardbase2"
+    int vga_width;     // the program's VGA mode
     int vga_height;
     std::span<const ProgramOption> options{};  // the program's own, beside the platform's
+    bool prints = true;                        // false: no printer device is opened (nor a printer file made)
 };
 
 // Takes the platform options out of argv (argc shrinks), opens the backend,
@@ -33,8 +34,8 @@ std::optional<std::string> program_option(std::string_view name);
 
 // For tests: a runtime on the headless backend without a command line.
 struct TestSetup {
-    std::string keys;           // key script text
-    std::string printer_path;   // empty: no printer device (always offline)
+    std::string keys;          // key script text
+    std::string printer_path;  // empty: no printer device (always offline)
     std::string clock = "2026-03-14T09:30:00";
     Adapter adapter = Adapter::vga;
     std::string trace_path;       // empty: no trace
@@ -66,18 +67,18 @@ Framebuffer& screen();
 bool headless();
 
 // BIOS keyboard service.
-KeyEvent bios_read_key();      // function 0: waits and removes
-bool bios_key_waiting();       // function 1: a poll, consumes nothing
+KeyEvent bios_read_key();  // function 0: waits and removes
+bool bios_key_waiting();   // function 1: a poll, consumes nothing
 
 // DOS console: function keys arrive as 0 and then the scan code.
 std::uint8_t read_char();
-bool key_waiting();            // a poll, consumes nothing
+bool key_waiting();  // a poll, consumes nothing
 void set_break_check(bool on);
 
 // Time.
 void delay_ms(int ms);
 struct DateTime {
-    int year, month, day, weekday;          // weekday 0 = Sunday
+    int year, month, day, weekday;  // weekday 0 = Sunday
     int hour, minute, second, hundredths;
 };
 DateTime date_time();

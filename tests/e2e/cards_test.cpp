@@ -235,11 +235,12 @@ TEST_F(Cards, NoPaperAndEscPrintsNothing) {
     EXPECT_EQ(text("LPT1.PRN"), "");
 }
 
-TEST_F(Cards, TheProbeGivesUpQuietlyWhenItsFileCannotBeMade) {
+TEST_F(Cards, AFolderUnderTheProbesNameIsLeftWithANoticeAndTheItemsReturn) {
     std::filesystem::create_directory(path("DUMMY.FIL"));
-    const Result r = run(2, "probe_quiet");
+    const Result r = run(2, "probe_foreign");
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(beeps(text("trace.txt")), 2) << "only the leave question and the closing screen beep";
+    EXPECT_EQ(beeps(text("trace.txt")), 4) << "each notice, the leave question and the closing screen";
+    EXPECT_TRUE(std::filesystem::is_directory(path("DUMMY.FIL")));
     EXPECT_TRUE(bytes("GENERAL2.DTA").empty());
 }
 
