@@ -85,6 +85,10 @@ namespace {
 
 void foreign_probe_notice() {
     namespace t = texts::shared;
+    // Drawn where the user looks, whichever page the item was about to draw on.
+    auto& fb = plat::screen();
+    const int active = fb.active_page();
+    fb.set_active_page(fb.visual_page());
     screen::beep();
     screen::panel(165, 80, 475, 240, 7, 15, 0, 6);
     screen::set_ink(15);
@@ -94,6 +98,7 @@ void foreign_probe_notice() {
     screen::set_ink(14);
     screen::draw_text(screen::centre_x_for_length(t::probe_foreign_enter.cells), 200, t::probe_foreign_enter);
     screen::read_until({screen::keys::enter});
+    fb.set_active_page(active);
 }
 
 }  // namespace
