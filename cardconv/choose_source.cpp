@@ -102,6 +102,11 @@ void choose_source() {
             dos::assign(state.record_file, state.record_name);
             return;
         }
+        // The name rule of every program: TEMP is the deletion's work name.
+        if (pairstore::pair_base(typed).rule == pairstore::NameRule::reserved) {
+            not_found_notice(typed, t::work_name_refused);
+            continue;
+        }
         state.record_name = record_name_for(typed);
         dos::assign(state.record_file, state.record_name);
         const bool other = of_other_edition(state.record_name, pairstore::index_name_of(typed));

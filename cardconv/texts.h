@@ -75,6 +75,8 @@ inline constexpr ScreenText other_edition{"That file is for cardconv2", 26};
 #else
 inline constexpr ScreenText other_edition{"That file is for cardconv1", 26};
 #endif
+// For TEMP, the name of the deletion's work files, as every program refuses it.
+inline constexpr ScreenText work_name_refused{"TEMP is a work name", 19};
 inline constexpr FreeText go_on{"Go on", 21};
 
 // Converting.

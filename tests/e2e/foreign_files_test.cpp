@@ -222,6 +222,23 @@ TEST_F(ForeignFiles, TheConvertersListLeavesOutTheOtherEditionsCardFiles) {
     EXPECT_FALSE(lettered(272)) << "OTHER.DTA is not listed";
 }
 
+TEST_F(ForeignFiles, TheConverterRefusesTheWorkNameTempAsEveryProgramDoes) {
+    write_pair("GENERAL2", {});
+    write_text("GENERAL2", "");
+    write_pair("TEMP", pair_of(2, {"DL1ABC"}));
+    const Folder before = folder_of(work_);
+    const Result r = run_converter(2, "conv_choose_temp");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(screenshot("notice.png").at(181, 121), 0x555555u) << "the notice's panel";
+    Folder expected = before;
+    expected["DUMMY.FIL"] = "file ";
+    const Folder after = folder_of(work_);
+    EXPECT_EQ(after, expected) << changes(expected, after) << "no text file TEMP";
+    const Result option = run_converter_args(2, {"--convert=TEMP"});
+    EXPECT_EQ(option.exit_code, 253);
+    EXPECT_EQ(folder_of(work_), expected);
+}
+
 // ---------------------------------------------------------------------------
 // Files and links planted under the programs' fixed names.
 
