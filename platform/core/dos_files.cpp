@@ -647,17 +647,7 @@ std::int32_t file_position(File& file) {
 }
 
 std::int32_t file_size(File& file) {
-    now_doing(file, "measure");
-    if (file.fd < 0) {
-        fail(103);
-        return 0;
-    }
-    struct stat st;
-    if (sys_fstat(file.fd, &st) != 0) {
-        fail_errno(errno, Call::inspect);
-        return 0;
-    }
-    return clamp32(st.st_size / static_cast<off_t>(file.unit));
+    return clamp32(file_bytes(file) / static_cast<std::int64_t>(file.unit));
 }
 
 bool at_end(File& file) {

@@ -210,14 +210,6 @@ TEST_F(Cards, CtrlPOnTheLastCardPrintsOnePageAndEndsTheWalk) {
     }
 }
 
-int beeps(const std::string& trace) {
-    int n = 0;
-    for (std::size_t at = trace.find("tone 440"); at != std::string::npos;
-         at = trace.find("tone 440", at + 1))
-        ++n;
-    return n;
-}
-
 TEST_F(Cards, AnOfflinePrinterIsWaitedForThenPrints) {
     make_pair(2, {"DL1ABC"});
     const Result r = run(2, "list_print_offline", {"--printer=" + path("LPT1.PRN").string()});

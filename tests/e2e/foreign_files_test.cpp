@@ -74,12 +74,13 @@ std::string changes(const Folder& before, const Folder& after) {
     return out;
 }
 
-int beeps(const std::string& trace) {
-    int n = 0;
-    for (std::size_t at = trace.find("tone 440"); at != std::string::npos;
-         at = trace.find("tone 440", at + 1))
-        ++n;
-    return n;
+// A test's name from its case's words.
+template <class Info>
+std::string case_name(const Info& info) {
+    std::string name;
+    for (const char ch : std::string(info.param.what))
+        if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+    return name;
 }
 
 class ForeignFiles : public Scenario {
@@ -195,12 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OtherCase{"the source choice of cardconv2", 2, Way::converter_choice},
                       OtherCase{"cardcheck on 12-field cards", 1, Way::checker},
                       OtherCase{"cardcheck on 14-field cards", 2, Way::checker}),
-    [](const auto& info) {
-        std::string name;
-        for (const char ch : std::string(info.param.what))
-            if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
-        return name;
-    });
+    [](const auto& info) { return case_name(info); });
 
 TEST_F(ForeignFiles, TheConvertersListLeavesOutTheOtherEditionsCardFiles) {
     write_pair("GENERAL2", {});
@@ -329,12 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
         Planted{"TEMP.BEG a user's file, a deletion", "TEMP.BEG", false, delete_card, 0, "", true},
         Planted{"TEMP.NME a link, a deletion", "TEMP.NME", true, delete_card, 0, "", true},
         Planted{"TEMP.DTA a user's file, a deletion", "TEMP.DTA", false, delete_card, 0, "", true}),
-    [](const auto& info) {
-        std::string name;
-        for (const char ch : std::string(info.param.what))
-            if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
-        return name;
-    });
+    [](const auto& info) { return case_name(info); });
 
 // ---------------------------------------------------------------------------
 // The converter's text file: replaced only where it could be written in
@@ -433,12 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                0, "elsewhere/real"},
                       TextCase{"a plain file", [](const fs::path&, const fs::path&) {}, 0, "cards/ABC"}),
-    [](const auto& info) {
-        std::string name;
-        for (const char ch : std::string(info.param.what))
-            if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
-        return name;
-    });
+    [](const auto& info) { return case_name(info); });
 
 // ---------------------------------------------------------------------------
 // The converter's folder, the short index behind item 4, the card limit.

@@ -71,6 +71,9 @@ private:
     Result launch(const std::vector<std::string>& args);
 };
 
+// The beeps in a speaker trace: every notice and question sounds one.
+int beeps(const std::string& trace);
+
 // Field bytes of a record as a text.
 std::string field(const std::vector<std::uint8_t>& file, std::size_t offset);
 
