@@ -56,9 +56,11 @@ bool first_bytes(const std::string& name, std::size_t count, std::int64_t& size,
 const Edition* edition_of(std::int64_t card_bytes, std::int64_t index_bytes,
                           std::span<const std::uint8_t> first_card,
                           std::span<const std::uint8_t> first_entry) {
-    if (const Edition* by_sizes = edition_from_sizes(card_bytes, index_bytes);
-        by_sizes != nullptr && !(card_bytes == 0 && index_bytes == 0))
-        return by_sizes;
+    if (card_bytes == 0 && index_bytes == 0) return nullptr;
+    if (const Edition* by_sizes = edition_from_sizes(card_bytes, index_bytes)) return by_sizes;
+    // The contents speak only where the card file is whole cards of both: a
+    // damaged file is not given to the other edition on a guess.
+    if (card_bytes % edition1.record_size != 0 || card_bytes % edition2.record_size != 0) return nullptr;
     const int one = content_score(edition1, first_card, first_entry);
     const int two = content_score(edition2, first_card, first_entry);
     if (one == two) return nullptr;

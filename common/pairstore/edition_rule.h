@@ -12,10 +12,10 @@
 namespace pairstore {
 
 // The edition the pair's files fit better: first by their sizes (whole
-// cards, whole entries, as many of each), then, where the sizes fit both
-// alike, by the first card and entry (length bytes within their fields, the
-// entry's keys those of the card). Nothing when neither does better, as for
-// two empty files.
+// cards, whole entries, as many of each), then, where the card file is whole
+// cards of both and the sizes fit both alike, by the first card and entry
+// (length bytes within their fields, the entry's keys those of the card).
+// Nothing when neither does better, as for two empty files.
 const Edition* edition_of(std::int64_t card_bytes, std::int64_t index_bytes,
                           std::span<const std::uint8_t> first_card,
                           std::span<const std::uint8_t> first_entry);
