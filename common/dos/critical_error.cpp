@@ -112,7 +112,7 @@ bool write_probe() {
         // file; a link, a device or a file with content is someone else's
         // and is never emptied or written through.
         const dos::Standing there = dos::standing(name);
-        if (dos::io_status() == 0 && there == dos::Standing::other) {
+        if (dos::io_status() == 0 && (there == dos::Standing::plain_file || there == dos::Standing::other)) {
             foreign_probe_notice();
             return false;
         }

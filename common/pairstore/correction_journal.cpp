@@ -94,6 +94,8 @@ JournalOrigin journal_origin(const Edition& e) {
     if (there == dos::Standing::missing) return JournalOrigin::none;
     // Made and stopped before its one write.
     if (there == dos::Standing::empty_file) return JournalOrigin::own;
+    // The program makes its journal as a plain file: a link is never read.
+    if (there == dos::Standing::other) return JournalOrigin::foreign;
     const Edition& other = e.number == 1 ? edition2 : edition1;
     dos::File file;
     dos::assign(file, correction_journal_name);

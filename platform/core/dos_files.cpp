@@ -949,7 +949,8 @@ Standing standing(std::string_view name) {
             return Standing::other;
         }
     }
-    return S_ISREG(st.st_mode) && st.st_size == 0 ? Standing::empty_file : Standing::other;
+    if (!S_ISREG(st.st_mode)) return Standing::other;
+    return st.st_size == 0 ? Standing::empty_file : Standing::plain_file;
 }
 
 void create_text(File& file) {

@@ -80,9 +80,9 @@ void sync_directory();
 // look stores its code and answers true, so that nothing is taken over.
 bool file_exists(std::string_view name);
 // What stands under a name (any case), links not followed: nothing, an
-// empty plain file, or anything else (a file with content, a link, a
+// empty plain file, a plain file with content, or anything else (a link, a
 // folder, a device). A failing look stores its code and answers `other`.
-enum class Standing { missing, empty_file, other };
+enum class Standing { missing, empty_file, plain_file, other };
 Standing standing(std::string_view name);
 
 // Text files.
