@@ -37,12 +37,16 @@ void drop_work(dos::File& work) {
     dos::set_io_status(kept);
 }
 
-// Puts the closed, whole work file in the place of `target`.
+// Puts the closed, whole work file in the place of `target`: where a link
+// of that name points, the link kept, and only where the file could be
+// written in place.
 std::string put_in_place(dos::File& work, const std::string& target, const std::string& kept) {
     dos::close_file(work);
-    if (dos::io_status() == 0) dos::replace_file(work, target);
+    std::string at;
+    if (dos::io_status() == 0) at = dos::replace_point(target);
+    if (dos::io_status() == 0) dos::replace_file_at(work, at);
     if (dos::io_status() == 0) return {};
-    if (work.name == target)
+    if (!at.empty() && work.name == at)
         return dos::failure_line() + "; " + target + " is written anew, but the folder may not hold it yet";
     const std::string line = dos::failure_line() + "; " + kept;
     drop_work(work);

@@ -331,29 +331,48 @@ INSTANTIATE_TEST_SUITE_P(
 // The converter's text file: replaced only where it could be written in
 // place, at a link's target, as a user that is not root.
 
+enum class Changed { none, the_file, target_here, target_elsewhere };
 struct TextCase {
     const char* what;
-    std::function<void(const fs::path& work, const fs::path& outside)> prepare;
-    int exit_code;
-    const char* changed;  // the file that gets the new text, relative to the scenario; "" for none
+    // Given the card folder, the other folder and the name of the file replaced.
+    std::function<void(const fs::path& work, const fs::path& outside, const std::string& file)> prepare;
+    bool refused;
+    Changed changed;  // which file gets the new bytes
+};
+// The two programs that replace a file whole: the converter its text file,
+// the checker's repair the index.
+struct Replacer {
+    const char* what;
+    const char* file;
+    const char* program;
+    const char* argument;
+    int refused_code;
+    const char* refusal_start;  // the line on standard error of a refusal
+    const char* refusal_tail;
 };
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const Replacer& r, std::ostream* os) { *os << r.what; }
 
-class TextFile : public ForeignFiles, public ::testing::WithParamInterface<TextCase> {};
+class ReplacedFile : public ForeignFiles,
+                     public ::testing::WithParamInterface<std::tuple<TextCase, Replacer>> {};
 
-TEST_P(TextFile, IsReplacedOnlyWhereItCouldBeWrittenInPlace) {
-    const TextCase& c = GetParam();
+TEST_P(ReplacedFile, IsReplacedOnlyWhereItCouldBeWrittenInPlaceAndAtALinksTarget) {
+    const auto& [c, program] = GetParam();
     std::vector<std::string> as_user;
     if (geteuid() == 0) {
         if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to run as nobody";
         as_user = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
     }
+    const std::string file = program.file;
     const fs::path outside = dir_ / "elsewhere";
     fs::create_directories(outside);
-    write_pair("ABC", pair_of(2, {"CALL1"}));
+    // Two cards, the index one short: the repair has to write it, and the
+    // new bytes of either program name CALL2.
+    write_pair("ABC", pair_of(2, {"CALL1", "CALL2"}, 1));
     write_text("ABC", "the earlier text");
-    std::ofstream(outside / "real") << "the earlier text";
-    c.prepare(work_, outside);
+    const std::string earlier(reinterpret_cast<const char*>(bytes(file).data()), bytes(file).size());
+    std::ofstream(outside / "real", std::ios::binary) << earlier;
+    c.prepare(work_, outside, file);
     // The scenario belongs to that user, as a user's own card folder does.
     if (!as_user.empty()) {
         for (const fs::path& p : {dir_, work_, outside}) (void)lchown(p.c_str(), 65534, 65534);
@@ -361,70 +380,82 @@ TEST_P(TextFile, IsReplacedOnlyWhereItCouldBeWrittenInPlace) {
             for (const auto& entry : fs::directory_iterator(d))
                 (void)lchown(entry.path().c_str(), 65534, 65534);
     }
-    const Folder before = folder_of(work_);
-    const Folder before_outside = folder_of(outside);
-    const auto mode_before = fs::symlink_status(work_ / "ABC").permissions();
+    const Folder before = folder_of(work_), before_outside = folder_of(outside);
+    const auto mode_before = fs::symlink_status(work_ / file).permissions();
     std::vector<std::string> args = as_user;
-    args.push_back(CARDCONV2_EXE);
-    args.push_back("--convert=ABC");
+    args.push_back(program.program);
+    args.push_back(program.argument);
+    if (std::string(program.program) == CARDCHECK_EXE) args.push_back("ABC");
     const Result r = run_command(args);
-    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.exit_code, c.refused ? program.refused_code : 0) << r.err;
     Folder expected = before, expected_outside = before_outside;
-    if (std::string(c.changed) == "cards/ABC") expected["ABC"] = "";
-    if (std::string(c.changed) == "cards/real") expected["real"] = "";
-    if (std::string(c.changed) == "elsewhere/real") expected_outside["real"] = "";
+    if (c.changed == Changed::the_file) expected[file] = "";
+    if (c.changed == Changed::target_here) expected["real"] = "";
+    if (c.changed == Changed::target_elsewhere) expected_outside["real"] = "";
     Folder after = folder_of(work_), after_outside = folder_of(outside);
-    // The new text itself holds the card's call sign; it stands as "" in the expectation.
-    auto new_text = [](Folder& actual, const Folder& wanted) {
+    // The new bytes stand as "" in the expectation.
+    auto new_bytes = [](Folder& actual, const Folder& wanted) {
         for (auto& [name, what] : actual) {
             const auto it = wanted.find(name);
             if (it == wanted.end() || !it->second.empty() || what.rfind("file ", 0) != 0) continue;
-            EXPECT_NE(what.find("CALL1"), std::string::npos) << name << " holds the new text";
+            EXPECT_NE(what.find("CALL2"), std::string::npos) << name << " holds the new bytes";
             what = "";
         }
     };
-    new_text(after, expected);
-    new_text(after_outside, expected_outside);
+    new_bytes(after, expected);
+    new_bytes(after_outside, expected_outside);
     EXPECT_EQ(after, expected) << changes(expected, after);
     EXPECT_EQ(after_outside, expected_outside) << changes(expected_outside, after_outside);
-    EXPECT_EQ(fs::symlink_status(work_ / "ABC").permissions(), mode_before) << "the protection is kept";
-    if (c.exit_code == 5) {
-        EXPECT_EQ(r.err.rfind("cardconv2: ABC.DTA was not converted to ABC: ", 0), 0u) << r.err;
-        EXPECT_NE(r.err.find("ABC is as it was"), std::string::npos) << r.err;
+    EXPECT_EQ(fs::symlink_status(work_ / file).permissions(), mode_before) << "the protection is kept";
+    if (c.refused) {
+        EXPECT_EQ(r.err.rfind(program.refusal_start, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(program.refusal_tail), std::string::npos) << r.err;
     }
     fs::permissions(work_, fs::perms::owner_all, fs::perm_options::add);
 }
 
+constexpr auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr auto read_and_look =
+    read_only | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, TextFile,
-    ::testing::Values(TextCase{"write-protected",
-                               [](const fs::path& w, const fs::path&) {
-                                   fs::permissions(w / "ABC", fs::perms::owner_read | fs::perms::group_read |
-                                                                  fs::perms::others_read);
-                               },
-                               5, ""},
-                      TextCase{"in a folder the user may not write",
-                               [](const fs::path& w, const fs::path&) {
-                                   fs::permissions(w, fs::perms::owner_read | fs::perms::owner_exec |
-                                                          fs::perms::group_read | fs::perms::group_exec |
-                                                          fs::perms::others_read | fs::perms::others_exec);
-                               },
-                               5, ""},
-                      TextCase{"a link in the folder",
-                               [](const fs::path& w, const fs::path&) {
-                                   fs::remove(w / "ABC");
-                                   std::ofstream(w / "real") << "the earlier text";
-                                   fs::create_symlink("real", w / "ABC");
-                               },
-                               0, "cards/real"},
-                      TextCase{"a link to another folder",
-                               [](const fs::path& w, const fs::path& o) {
-                                   fs::remove(w / "ABC");
-                                   fs::create_symlink(o / "real", w / "ABC");
-                               },
-                               0, "elsewhere/real"},
-                      TextCase{"a plain file", [](const fs::path&, const fs::path&) {}, 0, "cards/ABC"}),
-    [](const auto& info) { return case_name(info); });
+    Kinds, ReplacedFile,
+    ::testing::Combine(
+        ::testing::Values(TextCase{"write-protected",
+                                   [](const fs::path& w, const fs::path&, const std::string& f) {
+                                       fs::permissions(w / f, read_only);
+                                   },
+                                   true, Changed::none},
+                          TextCase{"in a folder the user may not write",
+                                   [](const fs::path& w, const fs::path&, const std::string&) {
+                                       fs::permissions(w, read_and_look);
+                                   },
+                                   true, Changed::none},
+                          TextCase{"a link in the folder",
+                                   [](const fs::path& w, const fs::path&, const std::string& f) {
+                                       fs::rename(w / f, w / "real");
+                                       fs::create_symlink("real", w / f);
+                                   },
+                                   false, Changed::target_here},
+                          TextCase{"a link to another folder",
+                                   [](const fs::path& w, const fs::path& o, const std::string& f) {
+                                       fs::remove(w / f);
+                                       fs::create_symlink(o / "real", w / f);
+                                   },
+                                   false, Changed::target_elsewhere},
+                          TextCase{"a plain file",
+                                   [](const fs::path&, const fs::path&, const std::string&) {}, false,
+                                   Changed::the_file}),
+        ::testing::Values(Replacer{"the converter", "ABC", CARDCONV2_EXE, "--convert=ABC", 5,
+                                   "cardconv2: ABC.DTA was not converted to ABC: ", "ABC is as it was"},
+                          Replacer{"the repair", "ABC.IDX", CARDCHECK_EXE, "--repair", 2,
+                                   "cardcheck: ", "ABC.IDX is left as it was"})),
+    [](const auto& info) {
+        std::string name;
+        for (const char ch : std::string(std::get<0>(info.param).what) + " " + std::get<1>(info.param).what)
+            if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+        return name;
+    });
 
 // ---------------------------------------------------------------------------
 // The converter's folder, the short index behind item 4, the card limit.
