@@ -8,6 +8,7 @@
 #include "common/dialogs/dialogs.h"
 #include "common/dos/critical_error.h"
 #include "common/dos/file_list.h"
+#include "common/pairstore/edition_rule.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair.h"
 #include "common/screen/ink.h"
@@ -98,8 +99,19 @@ void change_data_file(records::RecordFiles& pair) {
             bottom_notice(t::temp_refused);
             continue;
         }
-        records::bind_pair(pair, pairstore::record_name_of(text), pairstore::index_name_of(text));
-        if (pairstore::open_as_found(pair)) return;
+        const std::string record_name = pairstore::record_name_of(named.base);
+        const std::string index_name = pairstore::index_name_of(named.base);
+        // The other edition's cards are not this program's to write: not
+        // even an index is made for them.
+        if (pairstore::of_other_edition(records::own_edition(), record_name, index_name)) {
+            bottom_notice(t::other_edition);
+            continue;
+        }
+        records::bind_pair(pair, record_name, index_name);
+        if (pairstore::open_as_found(pair)) {
+            if (!pair.read_only) pairstore::complete_short_index(pair);
+            return;
+        }
         if (!dos::folder_takes_files()) {
             bottom_notice(t::read_only_folder);
             continue;

@@ -49,7 +49,8 @@ bool delete_record(records::RecordFiles& pair, int k, const records::DataRecord&
     draw_text(centre_x_for_length(t::deleting_line1.cells), 160, t::deleting_line1);
     set_ink(1);
     draw_text(centre_x_for_length(t::deleting_line2.cells), 185, t::deleting_line2);
-    const Compaction result = compact_pair(pair, k, shown.data());
+    std::string blocking;
+    const Compaction result = compact_pair(pair, k, shown.data(), &blocking);
     history_notice();
     pairstore::reopen_scan_at(pair, result == Compaction::deleted ? k : k + 1);
     switch (result) {
@@ -58,9 +59,16 @@ bool delete_record(records::RecordFiles& pair, int k, const records::DataRecord&
         case Compaction::failed:
             bottom_notice(t::not_deleted);
             return true;
-        case Compaction::in_the_way:
-            bottom_notice(t::work_files_in_way);
+        case Compaction::full:
+            bottom_notice(t::file_past_limit);
             return true;
+        case Compaction::in_the_way: {
+            std::string line(t::in_way_head.text);
+            line += blocking;
+            line += t::in_way_tail.text;
+            bottom_notice(line);
+            return true;
+        }
         case Compaction::pending:
             bottom_notice(t::deletion_pending);
             break;

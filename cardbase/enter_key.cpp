@@ -18,6 +18,13 @@ void enter_key_notice(int x, int y, int outline_colour, int text_colour, std::st
     read_until({keys::enter});
 }
 
+void unreadable_notice(std::uint16_t code) {
+    std::string line(texts::cardbase::unreadable_pair.text);
+    line += std::to_string(code);
+    line += texts::cardbase::press_enter_tail.text;
+    bottom_notice(line);
+}
+
 void history_notice() {
     if (pairstore::history_refusal_news()) bottom_notice(texts::cardbase::history_not_kept);
 }

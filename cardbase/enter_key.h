@@ -1,6 +1,7 @@
 // The keys drawn on the notices and questions.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "common/dialogs/dialogs.h"
@@ -18,5 +19,7 @@ using dialogs::bottom_notice;
 // After a deletion or a correction: the notice that its card could not be
 // kept in the history, once a run, when a file of that name is not one.
 void history_notice();
+// "The card file cannot be read (DOS error n). Press Enter." on the bottom line.
+void unreadable_notice(std::uint16_t code);
 
 }  // namespace cardbase

@@ -82,6 +82,13 @@ void list_all_records(records::RecordFiles& pair) {
         if (last == keys::ctrl_p && dialogs::wait_printer_ready(1)) print_record_screen();
     }
     pairstore::close_listing(pair);
+    // A listing that a failed read stopped did not show every card.
+    if (failed != 0) {
+        dos::io_result();
+        dos::set_io_status(failed);
+        unreadable_notice(failed);
+        return;
+    }
     closing_panel();
 }
 

@@ -9,6 +9,7 @@
 #include "cardbase/texts.h"
 #include "common/dialogs/dialogs.h"
 #include "common/dos/critical_error.h"
+#include "common/pairstore/correct.h"
 #include "common/pairstore/scan.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
@@ -29,10 +30,7 @@ int card_count(records::RecordFiles& pair) {
     std::uint16_t failed = 0;
     const int count = pairstore::card_count(pair, failed);
     if (failed != 0) {
-        std::string line(t::unreadable_pair.text);
-        line += std::to_string(failed);
-        line += t::press_enter_tail.text;
-        bottom_notice(line);
+        unreadable_notice(failed);
         return -1;
     }
     return count;
@@ -85,6 +83,14 @@ void end_notice() {
 bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, records::IndexEntry& entry) {
     for (;;) {
         const int m = pairstore::card_position(pair);
+        // Refused before anything is typed: the card would not be stored.
+        const pairstore::CorrectionBlock blocked = pairstore::correction_blocked(pair);
+        if (blocked != pairstore::CorrectionBlock::none) {
+            bottom_notice(blocked == pairstore::CorrectionBlock::full ? t::file_past_limit
+                                                                      : t::journal_in_way);
+            pairstore::reopen_scan_at(pair, m);
+            return true;
+        }
         set_ink(7);
         dialogs::show_correction_prompt();
         if (!correct_record(record, m, pair, entry)) return false;
@@ -147,6 +153,11 @@ void browse_matches(records::RecordFiles& pair, std::string key) {
     // unguarded one does.
     dos::io_result();
     if (failed != 0 || earlier != 0) dos::set_io_status(failed != 0 ? failed : earlier);
+    // A scan that a failed read stopped did not see every card: it says so.
+    if (failed != 0) {
+        unreadable_notice(failed);
+        return;
+    }
     end_notice();
 }
 

@@ -135,8 +135,12 @@ inline constexpr FreeText card_file_busy{
     "The card file is busy in another window; nothing changed. Press Enter.", 76};
 inline constexpr FreeText card_file_shortened{
     "The card file was shortened in another window; the scan ends. Press Enter.", 76};
-inline constexpr FreeText read_only_folder{"This folder is read-only: no new card file here. Press Enter.", 76};
+inline constexpr FreeText read_only_folder{"This folder is read-only: no new card file here. Press Enter.",
+                                           76};
 inline constexpr FreeText read_only_pair{"The card file is read-only: nothing was changed. Press Enter.", 76};
+// Deleting and correcting keep the limit adding keeps.
+inline constexpr FreeText file_past_limit{"Card file is past 32767 cards: not changed. Press Enter.", 76};
+inline constexpr FreeText journal_in_way{"Card not corrected: TEMP.COR is in the way. Press Enter.", 76};
 
 // Listing and printing.
 inline constexpr FreeText listing_caption{"Card list", 17};
@@ -183,8 +187,9 @@ inline constexpr ScreenText deleting_line1{"Deleting the card, wait", 23};
 inline constexpr ScreenText deleting_line2{"One moment", 10};
 inline constexpr FreeText not_deleted{
     "Card not deleted: the disk failed, both files are as they were. Press Enter.", 76};
-inline constexpr FreeText work_files_in_way{
-    "Card not deleted: TEMP.NME or TEMP.DTA is in the way. Press Enter.", 76};
+// The name of the file in the way goes between the two.
+inline constexpr FreeText in_way_head{"Card not deleted: ", 18};
+inline constexpr FreeText in_way_tail{" is in the way. Press Enter.", 28};
 inline constexpr FreeText deletion_pending{
     "The deletion is finished before the card file is used again. Press Enter.", 76};
 // A deleted or corrected card is kept in the history beside the pair; this
@@ -201,7 +206,14 @@ inline constexpr FreeText change_instruction2{
 inline constexpr FreeText file_name_caption{"File name", 11};
 inline constexpr ScreenText file_list_heading{"Card files in this folder now", 29};
 inline constexpr FreeText temp_refused{
-    "TEMP is kept for a deletion's work files: choose another name. Press Enter.", 76};
+    "TEMP is a work name: rename TEMP.DTA and TEMP.IDX to use them. Press Enter.", 76};
+#if CARDBASE_EDITION == 1
+inline constexpr FreeText other_edition{
+    "That card file holds 12-field cards: cardbase2 opens it. Press Enter.", 76};
+#else
+inline constexpr FreeText other_edition{
+    "That card file holds 14-field cards: cardbase1 opens it. Press Enter.", 76};
+#endif
 inline constexpr FreeText index_without_cards{
     "The index is here without its card file: choose another name. Press Enter.", 76};
 inline constexpr FreeText pair_not_made{"That card file cannot be opened or made (DOS error ", 60};

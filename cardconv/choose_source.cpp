@@ -9,6 +9,7 @@
 #include "common/dialogs/dialogs.h"
 #include "common/dos/critical_error.h"
 #include "common/dos/file_list.h"
+#include "common/pairstore/names.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/line_editor.h"
@@ -47,16 +48,20 @@ void draw_source_screen() {
         outline(6, 140, 633, 170);
     }
     draw_text(centre_x_for_length(t::list_heading.cells), 152, t::list_heading);
-    dosui::list_files(".DTA", true, GlyphSet::converter);
+    // Pairs of the other edition are left out where the rule can tell.
+    dosui::list_files(".DTA", true, GlyphSet::converter, [](const std::string& name) {
+        const std::string base = name.substr(0, name.find('.'));
+        return !of_other_edition(name, pairstore::index_name_of(base));
+    });
     fb().set_visual_page(state.active_page);
 }
 
-void not_found_notice(const std::string& rejected) {
+void not_found_notice(const std::string& rejected, const texts::ScreenText& why) {
     fb().get_image(180, 120, 460, 225, state.highlight_image.data());
     beep();
     panel(180, 120, 460, 225, 8, 7, 0, 2);
     set_ink(1);
-    draw_text(centre_x_for_length(t::not_found.cells), 145, t::not_found);
+    draw_text(centre_x_for_length(why.cells), 145, why);
     key_cap(230, 171, t::enter_key, 50, 2);
     set_ink(15);
     draw_text(283, 175, t::go_on);
@@ -90,9 +95,15 @@ void choose_source() {
             dos::assign(state.record_file, state.record_name);
             return;
         }
+        // The name rule of every program: TEMP is the deletion's work name.
+        if (pairstore::pair_base(typed).rule == pairstore::NameRule::reserved) {
+            not_found_notice(typed, t::work_name_refused);
+            continue;
+        }
         state.record_name = record_name_for(typed);
         dos::assign(state.record_file, state.record_name);
-        if (can_open_record_file(state.record_file)) {
+        const bool other = of_other_edition(state.record_name, pairstore::index_name_of(typed));
+        if (!other && can_open_record_file(state.record_file)) {
             state.text_name = typed;
             dos::assign(state.text_file, state.text_name);
             // Not guarded: a text file that cannot be made shows when it is written.
@@ -100,7 +111,7 @@ void choose_source() {
             dos::close_file(state.text_file);
             return;
         }
-        not_found_notice(typed);
+        not_found_notice(typed, other ? t::other_edition : t::not_found);
         state.record_name = kept;
     }
 }

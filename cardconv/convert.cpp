@@ -9,6 +9,7 @@
 #include "cardconv/text_layout.h"
 #include "cardconv/texts.h"
 #include "common/dialogs/dialogs.h"
+#include "common/pairstore/edition_rule.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/scan.h"
 #include "common/records/edition.h"
@@ -37,29 +38,64 @@ constexpr std::size_t write_block = 256 * 1024;
 }
 
 // The status of a failed step; the files opened so far closed again and the
-// work file removed, the status as the failing step left it.
-std::uint16_t give_up(dos::File& record_file, dos::File& work, std::string* failure) {
+// work file removed when this run made it, the status as the failing step
+// left it.
+std::uint16_t give_up(dos::File& record_file, dos::File& work, bool made, std::string* failure) {
     if (failure != nullptr) *failure = dos::failure_line();
     const std::uint16_t code = dos::io_result();
     if (record_file.fd >= 0) dos::close_file(record_file);
     if (work.fd >= 0) dos::close_file(work);
-    dos::erase_file(work);
+    if (made) dos::erase_file(work);
     dos::io_result();
     return code;
 }
+
+std::uint16_t refuse(std::string* failure, std::string line) {
+    if (failure != nullptr) *failure = std::move(line);
+    return 5;
+}
+
+std::string base_of(const std::string& record_name) { return record_name.substr(0, record_name.rfind('.')); }
 
 }  // namespace
 
 std::string work_name(std::string_view text_name) { return pairstore::work_name(text_name); }
 
+bool of_other_edition(const std::string& record_name, const std::string& index_name) {
+    return pairstore::of_other_edition(records::own_edition(), record_name, index_name);
+}
+
 std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name, std::string* failure) {
+    const std::uint16_t earlier = dos::io_result();
+    if (of_other_edition(record_file.name, pairstore::index_name_of(base_of(record_file.name))))
+        return refuse(failure, record_file.name + ": cards of edition " + std::to_string(3 - ed::number) +
+                                   ", for cardconv" + std::to_string(3 - ed::number));
+    // Where the text goes: the file itself or a link's target, and only
+    // when this user could write it there in place.
+    const std::string target = dos::replace_point(text_name);
+    if (target.empty()) {
+        if (failure != nullptr) *failure = dos::failure_line();
+        return dos::io_result();
+    }
+    dos::set_io_status(earlier);
     dos::File work;
     dos::assign(work, work_name(text_name));
     std::int32_t cards = 0;
     if (!pairstore::open_cards(records::own_edition(), record_file, cards))
-        return give_up(record_file, work, failure);
-    dos::create_text(work);
-    if (dos::io_status() != 0) return give_up(record_file, work, failure);
+        return give_up(record_file, work, false, failure);
+    // A file under the work name is never taken over: it may be anyone's.
+    const dos::Standing there = dos::standing(work.name);
+    if (dos::io_status() != 0) return give_up(record_file, work, false, failure);
+    if (there != dos::Standing::missing) {
+        give_up(record_file, work, false, nullptr);
+        return refuse(failure, work.name + " is in the way (a file this program did not make)");
+    }
+    dos::create_new_text(work);
+    if (dos::io_status() != 0) {
+        // Made, but a step after the open failed: the file is this run's.
+        const bool made = work.fd >= 0;
+        return give_up(record_file, work, made, failure);
+    }
 
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(cards_per_read) * ed::record_size);
     std::string text;
@@ -71,7 +107,7 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
             // Cut short by another program's write that was taken back: the
             // cards that are there now are converted.
             const std::int32_t now = dos::io_status() == 100 ? pairstore::cards_now(record_file) : cards;
-            if (now >= cards) return give_up(record_file, work, failure);
+            if (now >= cards) return give_up(record_file, work, true, failure);
             dos::io_result();
             cards = now;
             continue;
@@ -84,21 +120,21 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
         done += n;
         if (text.size() >= write_block || done == cards) {
             dos::write_text(work, text);
-            if (dos::io_status() != 0) return give_up(record_file, work, failure);
+            if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
             text.clear();
         }
     }
     if (!text.empty()) {
         dos::write_text(work, text);
-        if (dos::io_status() != 0) return give_up(record_file, work, failure);
+        if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
     }
     dos::close_file(record_file);
-    if (dos::io_status() != 0) return give_up(record_file, work, failure);
+    if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
     // Closing flushes the work file to the disk; only then does it replace
     // the text file.
     dos::close_file(work);
-    if (dos::io_status() != 0) return give_up(record_file, work, failure);
-    dos::replace_file(work, text_name);
+    if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
+    dos::replace_file_at(work, target);
     if (dos::io_status() != 0) {
         // Renamed, but the folder was not flushed: the new file is in place
         // and must not be removed as a work file.
@@ -106,7 +142,7 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
             if (failure != nullptr) *failure = dos::failure_line();
             return dos::io_result();
         }
-        return give_up(record_file, work, failure);
+        return give_up(record_file, work, true, failure);
     }
     return 0;
 }

@@ -13,11 +13,18 @@ namespace cardconv {
 // The work file a conversion writes before it takes the text file's place.
 std::string work_name(std::string_view text_name);
 
+// The pair of that card file is of the other edition, as the store's rule
+// tells; an empty or doubtful one is this edition's.
+bool of_other_edition(const std::string& record_name, const std::string& index_name);
+
 // Every whole card of the bound, closed `record_file` as text, written to a
 // work file and put in the place of `text_name` once it is whole. Returns 0,
 // or the I/O status of the step that failed, with the line that says which
 // step in `failure`; then the work file is removed and the text file is as
-// it was. The card file is only read.
+// it was. The card file is only read. A card file of the other edition, a
+// text file this user may not write and a file standing under the work name
+// are refused before anything is written (5). A text file that is a link is
+// replaced where the link points; the link stays.
 std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name,
                               std::string* failure = nullptr);
 

@@ -89,13 +89,15 @@ bool can_open_record_file(dos::File& file) { return pairstore::open_status(file,
 bool can_open_text_file(dos::File& file) { return open_text_status(file) == 0; }
 
 int run(int argc, char** argv) {
+    // The converter never prints: no printer device is opened, no LPT1.PRN made.
     plat::start(argc, argv,
                 {ed::number == 1 ? "cardconv1" : "cardconv2",
                  640,
                  350,
                  {&convert_option, 1},
                  texts::cardconv::window_title.data(),
-                 &window_icons});
+                 &window_icons,
+                 false});
     dosui::install_critical_error_handler();
     plat::set_break_check(false);
     if (const auto name = plat::program_option(convert_option.name)) convert_without_screen(*name);

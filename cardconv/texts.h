@@ -73,6 +73,14 @@ inline constexpr FreeText source_instruction{
 inline constexpr FreeText name_caption{"Name:", 11};
 inline constexpr ScreenText list_heading{"The card files in this folder", 29};
 inline constexpr ScreenText not_found{"No such card file here.", 23};
+// In the place of not_found, for a pair of the other edition.
+#if CARDBASE_EDITION == 1
+inline constexpr ScreenText other_edition{"That file is for cardconv2", 26};
+#else
+inline constexpr ScreenText other_edition{"That file is for cardconv1", 26};
+#endif
+// For TEMP, the name of the deletion's work files, as every program refuses it.
+inline constexpr ScreenText work_name_refused{"TEMP is a work name", 19};
 inline constexpr FreeText go_on{"Go on", 21};
 
 // Converting.

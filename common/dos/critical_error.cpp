@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/screen/ink.h"
+#include "common/screen/keys.h"
 #include "common/screen/text.h"
 #include "common/texts/shared_texts.h"
 #include "platform/core/dos_files.h"
@@ -80,11 +81,43 @@ char ask_retry_abort() {
     }
 }
 
+namespace {
+
+void foreign_probe_notice() {
+    namespace t = texts::shared;
+    // Drawn where the user looks, whichever page the item was about to draw on.
+    auto& fb = plat::screen();
+    const int active = fb.active_page();
+    fb.set_active_page(fb.visual_page());
+    screen::beep();
+    screen::panel(165, 80, 475, 240, 7, 15, 0, 6);
+    screen::set_ink(15);
+    screen::draw_text(screen::centre_x_for_length(t::probe_foreign_1.cells), 105, t::probe_foreign_1);
+    screen::draw_text(screen::centre_x_for_length(t::probe_foreign_2.cells), 130, t::probe_foreign_2);
+    screen::draw_text(screen::centre_x_for_length(t::probe_foreign_3.cells), 155, t::probe_foreign_3);
+    screen::set_ink(14);
+    screen::draw_text(screen::centre_x_for_length(t::probe_foreign_enter.cells), 200, t::probe_foreign_enter);
+    screen::read_until({screen::keys::enter});
+    fb.set_active_page(active);
+}
+
+}  // namespace
+
 bool write_probe() {
+    constexpr const char* name = "DUMMY.FIL";
     dos::File probe;
-    dos::assign(probe, "DUMMY.FIL");
+    dos::assign(probe, name);
     for (;;) {
-        dos::create_text(probe);
+        // The probe's own file, left by an earlier probe, is an empty plain
+        // file; a link, a device or a file with content is someone else's
+        // and is never emptied or written through.
+        const dos::Standing there = dos::standing(name);
+        if (dos::io_status() == 0 && (there == dos::Standing::plain_file || there == dos::Standing::other)) {
+            foreign_probe_notice();
+            return false;
+        }
+        if (dos::io_status() == 0 && there == dos::Standing::empty_file) dos::erase_file(probe);
+        if (dos::io_status() == 0) dos::create_new_text(probe);
         const bool failed = dos::io_result() != 0;
         // Even a probe that counts as failed (a code left by an earlier step)
         // may have opened the file.

@@ -17,22 +17,27 @@ std::string shown_name(std::string_view name, bool with_extension) {
     return text;
 }
 
-std::vector<std::string> listed_names(std::string_view extension, bool with_extension) {
+std::vector<std::string> listed_names(std::string_view extension, bool with_extension,
+                                      const NameFilter& keep) {
     // The platform's search already leaves out hidden names and names that
     // DOS could not hold (not 8.3, not ASCII), so every text fits its cells.
     const std::vector<dos::DirEntry> entries =
-        dos::search_directory(extension.substr(0, 4), listed_files_max);
+        dos::search_directory(extension.substr(0, 4), keep ? SIZE_MAX : listed_files_max);
     std::vector<std::string> names;
     names.reserve(entries.size());
-    for (const dos::DirEntry& entry : entries) names.push_back(entry.name);
+    for (const dos::DirEntry& entry : entries) {
+        if (names.size() == listed_files_max) break;
+        if (!keep || keep(entry.name)) names.push_back(entry.name);
+    }
     // std::string compares as unsigned bytes, a shorter start first.
     std::sort(names.begin(), names.end());
     for (std::string& name : names) name = shown_name(name, with_extension);
     return names;
 }
 
-void list_files(std::string_view extension, bool with_extension, screen::GlyphSet glyphs) {
-    const std::vector<std::string> names = listed_names(extension, with_extension);
+void list_files(std::string_view extension, bool with_extension, screen::GlyphSet glyphs,
+                const NameFilter& keep) {
+    const std::vector<std::string> names = listed_names(extension, with_extension, keep);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const int x = list_left + list_column_width * static_cast<int>(i % list_columns);
         const int y = list_top + list_row_height * static_cast<int>(i / list_columns);

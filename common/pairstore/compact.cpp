@@ -57,7 +57,8 @@ bool another_alive(long pid) {
 void write_marker(const char* marker, const Pair& pair, bool flush) {
     dos::File file;
     dos::assign(file, marker);
-    dos::create_text(file);
+    // Made new: a file planted under the marker's name is never written through.
+    dos::create_new_text(file);
     dos::write_text(file, marker_text(pair.record_name, pair.index_name, static_cast<long>(::getpid())));
     if (!flush) file.written = false;
     dos::close_file(file);
@@ -329,7 +330,7 @@ bool card_is_still(Pair& pair, std::int32_t k, const std::uint8_t* shown, std::u
     return read && std::equal(card.begin(), card.end(), shown);
 }
 
-Compaction compact_pair(Pair& pair, std::int32_t k, const std::uint8_t* shown) {
+Compaction compact_pair(Pair& pair, std::int32_t k, const std::uint8_t* shown, std::string* blocking) {
     const WriteLock lock;
     if (lock.busy()) return Compaction::busy;
     finish_pending_deletion();
@@ -351,9 +352,16 @@ Compaction compact_pair(Pair& pair, std::int32_t k, const std::uint8_t* shown) {
     for (const char* name : {work_record_name, work_index_name, begun_marker_name, renames_marker_name}) {
         const bool there = dos::file_exists(name);
         if (!steps.ok()) return leave(Compaction::failed);
-        if (there || same_name(pair.record_name, name) || same_name(pair.index_name, name))
+        if (there || same_name(pair.record_name, name) || same_name(pair.index_name, name)) {
+            if (blocking != nullptr) *blocking = name;
             return leave(Compaction::in_the_way);
+        }
     }
+    // Past the limit no card number reaches the end of the file; adding
+    // refuses such a file, and so does this, before any copy is made.
+    std::uint16_t unreadable = 0;
+    if (card_count(pair, unreadable) > max_cards) return leave(Compaction::full);
+    dos::io_result();
     write_marker(begun_marker_name, pair, false);
     std::int32_t cards = 0;
     Bytes gone(static_cast<std::size_t>(pair.edition->record_size));

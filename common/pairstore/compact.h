@@ -13,13 +13,16 @@ enum class Compaction {
     pending,     // both copies whole, a rename failed: the next write or start finishes it
     moved,       // card k is no longer the card shown: nothing touched
     busy,        // another program wrote the whole wait: nothing touched
+    full,        // the card file holds more cards than a pair may: not copied
 };
 
 // Writes both files of the pair again without card k; both files must be
 // closed. Under the folder's lock, and when `shown` is given, only while
 // card k still holds those bytes. None of the steps stops the program; a
-// failure stays in the I/O status.
-Compaction compact_pair(Pair& pair, std::int32_t k, const std::uint8_t* shown = nullptr);
+// failure stays in the I/O status. For in_the_way, `blocking` gets the name
+// of the file in the way.
+Compaction compact_pair(Pair& pair, std::int32_t k, const std::uint8_t* shown = nullptr,
+                        std::string* blocking = nullptr);
 
 // True when a program that still runs has the new copies of this pair
 // waiting for their renames: a write now would be lost when it makes them.

@@ -70,8 +70,17 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
     return Correction::corrected;
 }
 
+CorrectionBlock correction_blocked(Pair& pair) {
+    if (journal_origin(*pair.edition) != JournalOrigin::none) return CorrectionBlock::journal_in_the_way;
+    std::uint16_t failed = 0;
+    const std::int32_t cards = card_count(pair, failed);
+    dos::io_result();
+    if (cards > max_cards) return CorrectionBlock::full;
+    return CorrectionBlock::none;
+}
+
 void finish_pending_correction(const Edition& edition) {
-    if (!dos::file_exists(correction_journal_name)) return;
+    if (journal_origin(edition) != JournalOrigin::own) return;
     // Written and dropped under the lock: one there while the lock is ours
     // was left by a program that ended.
     const WriteLock lock;

@@ -20,6 +20,11 @@ enum class Correction {
 Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, const std::uint8_t* record,
                         const std::uint8_t* entry);
 
+// Why a correction may not begin: a TEMP.COR stands (the journal could not
+// be made new), or the card file holds more cards than a pair may.
+enum class CorrectionBlock { none, journal_in_the_way, full };
+CorrectionBlock correction_blocked(Pair& pair);
+
 // At start: a whole journal whose card is still the old or the new one is
 // written again; any other journal is dropped. Failures are left for later.
 void finish_pending_correction(const Edition& edition);

@@ -1,5 +1,6 @@
 #include "common/pairstore/correction_journal.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/pairstore/names.h"
@@ -59,7 +60,8 @@ void note_correction(const Pair& pair, std::int32_t k, const std::uint8_t* befor
     put32(j.data() + size - 4, sum_of(j.data(), size - 4));
     dos::File file;
     dos::assign(file, correction_journal_name);
-    dos::create_file(file, static_cast<std::uint32_t>(size));
+    // Made new: corrections are refused while any other TEMP.COR stands.
+    dos::create_new_file(file, static_cast<std::uint32_t>(size));
     dos::guard();
     dos::write_unit(file, j.data());
     dos::guard();
@@ -79,6 +81,40 @@ void drop_correction_journal() {
     dos::sync_directory();
     dos::io_result();
     dos::set_io_status(earlier);
+}
+
+JournalOrigin journal_origin(const Edition& e) {
+    const std::uint16_t earlier = dos::io_result();
+    const dos::Standing there = dos::standing(correction_journal_name);
+    if (dos::io_result() != 0) {
+        dos::set_io_status(earlier);
+        return JournalOrigin::foreign;
+    }
+    dos::set_io_status(earlier);
+    if (there == dos::Standing::missing) return JournalOrigin::none;
+    // Made and stopped before its one write.
+    if (there == dos::Standing::empty_file) return JournalOrigin::own;
+    // The program makes its journal as a plain file: a link is never read.
+    if (there == dos::Standing::other) return JournalOrigin::foreign;
+    const Edition& other = e.number == 1 ? edition2 : edition1;
+    dos::File file;
+    dos::assign(file, correction_journal_name);
+    dos::open_text(file);
+    const std::int64_t size = file.fd >= 0 ? dos::file_bytes(file) : -1;
+    Bytes j(static_cast<std::size_t>(
+        std::clamp<std::int64_t>(size, 0, static_cast<std::int64_t>(journal_size(e)))));
+    if (file.fd >= 0 && !j.empty()) dos::read_block(file, j.data(), j.size());
+    if (file.fd >= 0) dos::close_file(file);
+    const bool read = dos::io_result() == 0;
+    dos::set_io_status(earlier);
+    if (!read || size < 0 || size > static_cast<std::int64_t>(journal_size(e))) return JournalOrigin::foreign;
+    if (std::memcmp(j.data(), magic, std::min<std::size_t>(4, j.size())) != 0) return JournalOrigin::foreign;
+    // The other edition's journal, whole: that program finishes it.
+    if (size == static_cast<std::int64_t>(journal_size(other)) &&
+        get32(j.data() + j.size() - 4) == sum_of(j.data(), j.size() - 4))
+        return JournalOrigin::foreign;
+    // Whole, or the start of one that a stop cut short.
+    return JournalOrigin::own;
 }
 
 bool read_correction_journal(const Edition& e, JournalNote& note) {

@@ -21,4 +21,11 @@ struct JournalNote {
 // A whole journal of this edition with names of a pair; false otherwise.
 bool read_correction_journal(const Edition& edition, JournalNote& note);
 
+// Whose the TEMP.COR of the folder is, told by its content: one of this
+// edition, whole or cut short by a stop (an empty file included), is own;
+// anything else (a user's file, a link, the other edition's journal) is
+// left alone.
+enum class JournalOrigin { none, own, foreign };
+JournalOrigin journal_origin(const Edition& edition);
+
 }  // namespace pairstore

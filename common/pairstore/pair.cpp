@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/pairstore/edition_rule.h"
 #include "common/pairstore/pair_lock.h"
 
 namespace pairstore {
@@ -27,10 +28,16 @@ void rebuild_index(Pair& pair) {
     dos::guard();
 }
 
+}  // namespace
+
 // A program stopped between a card and its entry leaves the index one
 // short: the entries are copies of the cards' key fields, so they are made
 // again. What fails here is left for the menu items to meet.
 void complete_short_index(Pair& pair) {
+    // Written under the lock, as every write; a busy folder leaves it for
+    // the next open.
+    const WriteLock lock;
+    if (lock.busy()) return;
     const std::uint16_t before = dos::io_result();
     dos::open_file(pair.record_file, record_unit(pair));
     dos::open_file(pair.index_file, entry_unit(pair));
@@ -44,6 +51,8 @@ void complete_short_index(Pair& pair) {
     dos::io_result();
     dos::set_io_status(before);
 }
+
+namespace {
 
 // Both files open for reading, and closed again; the status as it was.
 bool test_open_reading(Pair& pair) {
@@ -135,9 +144,17 @@ bool complete_index(Pair& pair, std::int32_t cards, std::int32_t entries) {
     return true;
 }
 
+std::string other_edition_refusal(const Pair& pair, const char* program) {
+    return pair.record_name + " holds cards of edition " + std::to_string(3 - pair.edition->number) +
+           ": open it with " + program + std::to_string(3 - pair.edition->number) + "; nothing was changed.";
+}
+
 StartPair prepare_pair(Pair& pair) {
     StartPair start;
     const WriteLock lock;
+    // Before anything is written, not even an index made from its cards.
+    if (of_other_edition(*pair.edition, pair.record_name, pair.index_name))
+        return {false, other_edition_refusal(pair, "cardbase"), other_edition_code};
     if (open_as_found(pair)) {
         // Another program's write is done by the time it lets the lock go;
         // a short index waits for the next start.
@@ -193,8 +210,12 @@ std::uint16_t make_pair(Pair& pair, bool& index_alone, bool& busy) {
     if (cards_there) {
         dos::open_file(pair.record_file, record_unit(pair));
         if (dos::io_status() == 0) dos::create_new_file(pair.index_file, entry_unit(pair));
-        const std::int32_t cards = std::min(dos::file_size(pair.record_file), max_cards);
-        if (dos::io_status() == 0) complete_index(pair, cards, 0);
+        // Measured only once both are open: a card "file" that is a folder
+        // is told by its own code, not by the measure of a file never opened.
+        if (dos::io_status() == 0) {
+            const std::int32_t cards = std::min(dos::file_size(pair.record_file), max_cards);
+            if (dos::io_status() == 0) complete_index(pair, cards, 0);
+        }
     } else {
         dos::create_new_file(pair.record_file, record_unit(pair));
         if (dos::io_status() == 0) dos::create_new_file(pair.index_file, entry_unit(pair));

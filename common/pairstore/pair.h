@@ -56,6 +56,14 @@ struct StartPair {
     int code = 0;         // the exit code then
 };
 StartPair prepare_pair(Pair& pair);
+// A pair of the other edition is refused with this code and with this line,
+// which names the program of `family` ("cardbase", "cardconv") that takes it.
+inline constexpr int other_edition_code = 5;
+std::string other_edition_refusal(const Pair& pair, const char* family);
+
+// A short index gets its missing entries from the cards; what fails is left
+// for the menu items to meet, and the I/O status is kept. Both files closed.
+void complete_short_index(Pair& pair);
 
 // Makes the missing files of a pair that did not open, never emptying one
 // that is there: neither file gives a new empty pair, a card file alone

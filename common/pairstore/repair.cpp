@@ -37,12 +37,16 @@ void drop_work(dos::File& work) {
     dos::set_io_status(kept);
 }
 
-// Puts the closed, whole work file in the place of `target`.
+// Puts the closed, whole work file in the place of `target`: where a link
+// of that name points, the link kept, and only where the file could be
+// written in place.
 std::string put_in_place(dos::File& work, const std::string& target, const std::string& kept) {
     dos::close_file(work);
-    if (dos::io_status() == 0) dos::replace_file(work, target);
+    std::string at;
+    if (dos::io_status() == 0) at = dos::replace_point(target);
+    if (dos::io_status() == 0) dos::replace_file_at(work, at);
     if (dos::io_status() == 0) return {};
-    if (work.name == target)
+    if (!at.empty() && work.name == at)
         return dos::failure_line() + "; " + target + " is written anew, but the folder may not hold it yet";
     const std::string line = dos::failure_line() + "; " + kept;
     drop_work(work);
@@ -51,11 +55,29 @@ std::string put_in_place(dos::File& work, const std::string& target, const std::
 
 }  // namespace
 
+namespace {
+
+// The work file made new; a file already under its name is someone else's
+// and is neither written through nor removed: "" or the refusal.
+std::string make_work(dos::File& work, const std::string& target, const std::string& kept) {
+    dos::assign(work, work_name(target));
+    const dos::Standing there = dos::standing(work.name);
+    if (dos::io_status() == 0 && there != dos::Standing::missing)
+        return work.name + ": is in the way (a file cardcheck did not make); " + kept;
+    if (dos::io_status() == 0) dos::create_new_text(work);
+    if (dos::io_status() == 0) return {};
+    if (work.fd >= 0) dos::close_file(work);
+    const std::string line = dos::failure_line() + "; " + kept;
+    dos::io_result();
+    return line;
+}
+
+}  // namespace
+
 std::string replace_whole(const std::string& target, const std::uint8_t* bytes, std::size_t count,
                           const std::string& kept) {
     dos::File work;
-    dos::assign(work, work_name(target));
-    dos::create_text(work);
+    if (std::string refused = make_work(work, target, kept); !refused.empty()) return refused;
     write_all(work, bytes, count);
     if (dos::io_status() != 0) {
         const std::string line = dos::failure_line() + "; " + kept;
@@ -71,7 +93,7 @@ std::string cut_partial_card(const Edition& e, const std::string& card_name, std
     dos::File file, work;
     auto fail = [&](const std::string& line) {
         close_quietly(file);
-        if (work.fd >= 0 || work.name == work_name(card_name)) drop_work(work);
+        if (work.fd >= 0) drop_work(work);
         return line;
     };
     dos::assign(file, card_name);
@@ -80,8 +102,10 @@ std::string cut_partial_card(const Edition& e, const std::string& card_name, std
     const std::int64_t size = dos::file_size(file);
     if (dos::io_status() != 0) return fail(dos::failure_line());
     if (size != card_bytes) return fail(card_name + ": changed while it was checked; nothing cut");
-    dos::assign(work, work_name(card_name));
-    dos::create_text(work);
+    if (std::string refused = make_work(work, card_name, kept); !refused.empty()) {
+        close_quietly(file);
+        return refused;
+    }
     Bytes chunk(static_cast<std::size_t>(cards_per_read * e.record_size));
     for (std::int64_t first = 0; first < cards && dos::io_status() == 0; first += cards_per_read) {
         const std::size_t bytes =

@@ -9,6 +9,16 @@ namespace {
 std::uint32_t record_unit(const Pair& pair) { return static_cast<std::uint32_t>(pair.edition->record_size); }
 std::uint32_t entry_unit(const Pair& pair) { return static_cast<std::uint32_t>(pair.edition->entry_size); }
 
+// The end of a file as a step: a look that fails is a failed read, not the
+// end, so that a walk it stops is never taken for one that saw every unit.
+bool at_end_step(dos::File& file, std::uint16_t& failed) {
+    const std::uint16_t earlier = dos::io_result();
+    const bool end = dos::at_end(file);
+    if ((failed = dos::io_result()) != 0) return true;
+    dos::set_io_status(earlier);
+    return end;
+}
+
 }  // namespace
 
 // Readers open for reading only: a pair that may only be looked at is read
@@ -23,7 +33,7 @@ std::uint16_t open_scan(Pair& pair) {
 }
 
 Step next_entry(Pair& pair, std::uint8_t* entry, std::int32_t& k, std::uint16_t& failed) {
-    if (dos::at_end(pair.index_file)) return Step::end;
+    if (at_end_step(pair.index_file, failed)) return failed != 0 ? Step::failed : Step::end;
     dos::read_unit(pair.index_file, entry);
     if ((failed = dos::io_result()) != 0) return Step::failed;
     k = dos::file_position(pair.index_file) - 1;
@@ -67,7 +77,8 @@ std::int32_t open_listing(Pair& pair) {
 }
 
 Step next_card(Pair& pair, std::uint8_t* card, std::int32_t& k, std::uint16_t& failed) {
-    if (dos::at_end(pair.record_file)) {
+    if (at_end_step(pair.record_file, failed)) {
+        if (failed != 0) return Step::failed;
         // Fewer cards than were counted: another program cut the file short.
         const std::uint16_t earlier = dos::io_result();
         const std::int32_t at = dos::file_position(pair.record_file);
@@ -78,13 +89,14 @@ Step next_card(Pair& pair, std::uint8_t* card, std::int32_t& k, std::uint16_t& f
     const std::uint16_t earlier = dos::io_result();
     dos::read_unit(pair.record_file, card);
     failed = dos::io_result();
-    dos::set_io_status(failed != 0 ? failed : earlier);
     // Cut short by another program between the test and the read.
     if (failed == 100) {
-        dos::io_result();
+        failed = 0;
         if (earlier != 0) dos::set_io_status(earlier);
         return Step::shortened;
     }
+    if (failed != 0) return Step::failed;
+    dos::set_io_status(earlier);
     k = dos::file_position(pair.record_file) - 1;
     return Step::got;
 }

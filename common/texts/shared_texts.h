@@ -44,4 +44,10 @@ inline constexpr ScreenText critical_lines[14] = {
 };
 inline constexpr ScreenText other_error{"An unknown disk error occurred.", 31};
 
+// The write probe's file stands there but is not the program's own.
+inline constexpr ScreenText probe_foreign_1{"DUMMY.FIL in this folder is", 27};
+inline constexpr ScreenText probe_foreign_2{"not this program's test file.", 29};
+inline constexpr ScreenText probe_foreign_3{"Move it away and try again.", 27};
+inline constexpr ScreenText probe_foreign_enter{"Press Enter.", 12};
+
 }  // namespace texts::shared

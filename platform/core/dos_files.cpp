@@ -124,6 +124,14 @@ char* sys_getcwd(char* buffer, size_t size) {
     if (seam_refuses()) return nullptr;
     return ::getcwd(buffer, size);
 }
+int sys_faccessat(const char* path, int mode) {
+    if (seam_refuses()) return -1;
+    return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
+}
+ssize_t sys_readlink(const char* path, char* buffer, size_t size) {
+    if (seam_refuses()) return -1;
+    return ::readlink(path, buffer, size);
+}
 
 // ---------------------------------------------------------------------------
 // Errors.
@@ -715,17 +723,7 @@ std::int32_t file_position(File& file) {
 }
 
 std::int32_t file_size(File& file) {
-    now_doing(file, "measure");
-    if (file.fd < 0) {
-        fail(103);
-        return 0;
-    }
-    struct stat st;
-    if (sys_fstat(file.fd, &st) != 0) {
-        fail_errno(errno, Call::inspect);
-        return 0;
-    }
-    return clamp32(st.st_size / static_cast<off_t>(file.unit));
+    return clamp32(file_bytes(file) / static_cast<std::int64_t>(file.unit));
 }
 
 bool at_end(File& file) {
@@ -808,8 +806,11 @@ void rename_file(File& file, std::string_view new_name) {
     file.name = target;
 }
 
-void create_new_file(File& file, std::uint32_t unit) {
-    now_doing(file, "create");
+namespace {
+
+// A file made new under its name, never one that is there under any case of
+// it, and never through a link planted there.
+void create_new_as(File& file, int access, std::uint32_t unit, bool text) {
     if (file.fd >= 0) close_now(file);
     if (bad_name(file.name)) {
         fail(3);
@@ -824,22 +825,110 @@ void create_new_file(File& file, std::uint32_t unit) {
         fail(5);
         return;
     }
-    const int fd = sys_open(file.name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    const int fd = sys_open(file.name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd < 0) {
         fail_errno(errno, Call::modify);
         return;
     }
-    bind_open(file, fd, unit, false, false, true);
+    bind_open(file, fd, unit, text, text, true);
 }
 
-void replace_file(File& file, std::string_view target_name) {
+}  // namespace
+
+void create_new_file(File& file, std::uint32_t unit) {
+    now_doing(file, "create");
+    create_new_as(file, O_RDWR, unit, false);
+}
+
+void create_new_text(File& file) {
+    now_doing(file, "create");
+    create_new_as(file, O_WRONLY, 1, true);
+}
+
+std::int64_t file_bytes(File& file) {
+    now_doing(file, "measure");
+    if (file.fd < 0) {
+        fail(103);
+        return 0;
+    }
+    struct stat st;
+    if (sys_fstat(file.fd, &st) != 0) {
+        fail_errno(errno, Call::inspect);
+        return 0;
+    }
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::string replace_point(std::string_view name) {
+    std::string at(name);
+    if (bad_name(at)) {
+        fail(3);
+        return {};
+    }
+    // Links are followed as the system follows them, so that a replace puts
+    // the new file where the link points and leaves the link.
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (sys_fstatat(AT_FDCWD, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && !injected && hops == 0) {
+                // The file DOS would find under that name, else a new one.
+                std::string variant;
+                if (int error = find_case_variant(at, variant); error != 0) {
+                    fail_errno(error, Call::inspect);
+                    return {};
+                }
+                if (variant.empty() || variant == at) return at;
+                at = variant;
+                continue;
+            }
+            if (errno == ENOENT && !injected) return at;  // a link to nothing yet
+            fail_errno(errno, Call::inspect);
+            return {};
+        }
+        if (!S_ISLNK(st.st_mode)) break;
+        if (hops == 40) {
+            fail(3);  // a loop of links
+            return {};
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = sys_readlink(at.c_str(), target.data(), target.size());
+        if (n < 0) {
+            fail_errno(errno, Call::inspect);
+            return {};
+        }
+        target.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = at.rfind('/');
+        if (target.empty() || target[0] != '/') {
+            if (slash != std::string::npos) target = at.substr(0, slash + 1) + target;
+        }
+        at = target;
+    }
+    // A file the user may not write is not replaced either: the create it
+    // stands for would have been refused.
+    if (sys_faccessat(at.c_str(), W_OK) != 0) {
+        fail_errno(errno, Call::modify);
+        return {};
+    }
+    return at;
+}
+
+namespace {
+
+// The folder part of a name, "." for a bare one.
+std::string folder_of(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+void put_in_place(File& file, std::string target, bool path_allowed) {
     now_doing(file, "put in place");
     if (file.fd >= 0) {
         fail(5);
         return;
     }
-    std::string target(target_name);
-    if (bad_name(file.name) || bad_name(target) || target.empty()) {
+    if (bad_name(file.name) || (!path_allowed && bad_name(target)) || target.empty() ||
+        target.find('\0') != std::string::npos) {
         fail(3);
         return;
     }
@@ -869,7 +958,7 @@ void replace_file(File& file, std::string_view target_name) {
     }
     file.name = target;
     now_doing(file, "put in place");
-    const int dir = sys_open(".", O_RDONLY | O_DIRECTORY);
+    const int dir = sys_open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir < 0) {
         fail_errno(errno, Call::inspect);
         return;
@@ -881,6 +970,12 @@ void replace_file(File& file, std::string_view target_name) {
         ::close(dir);  // the seam refused the call; the descriptor is still ours
     }
 }
+
+}  // namespace
+
+void replace_file(File& file, std::string_view target) { put_in_place(file, std::string(target), false); }
+
+void replace_file_at(File& file, std::string_view target) { put_in_place(file, std::string(target), true); }
 
 void sync_directory() {
     const int fd = sys_open(".", O_RDONLY | O_DIRECTORY);
@@ -934,6 +1029,31 @@ bool still_bound(File& file) {
         return false;
     }
     return open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
+}
+
+Standing standing(std::string_view name) {
+    std::string found(name);
+    if (bad_name(found)) return Standing::missing;
+    struct stat st;
+    if (sys_fstatat(AT_FDCWD, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || injected) {
+            fail_errno(errno, Call::inspect);
+            return Standing::other;
+        }
+        std::vector<std::string> twins;
+        if (int error = case_variants(found, twins); error != 0) {
+            fail_errno(error, Call::inspect);
+            return Standing::other;
+        }
+        if (twins.empty()) return Standing::missing;
+        if (twins.size() > 1) return Standing::other;
+        if (sys_fstatat(AT_FDCWD, twins.front().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            fail_errno(errno, Call::inspect);
+            return Standing::other;
+        }
+    }
+    if (!S_ISREG(st.st_mode)) return Standing::other;
+    return st.st_size == 0 ? Standing::empty_file : Standing::plain_file;
 }
 
 void create_text(File& file) {

@@ -61,14 +61,31 @@ void rename_file(File& file, std::string_view new_name);
 // The file variable then refers to the target's name.
 void replace_file(File& file, std::string_view target);
 // Creates a file that must not exist yet under any case of its name (code 5
-// when it does), open for reading and writing.
+// when it does, a link included), open for reading and writing.
 void create_new_file(File& file, std::uint32_t unit);
+// The same as a text file for writing.
+void create_new_text(File& file);
+// The file's length in bytes, past what 32-bit unit counts can say.
+std::int64_t file_bytes(File& file);
+// Where a file written anew under `name` must be put so that what the user
+// set on the old one stays: the name (as DOS finds it) or, for a symbolic
+// link, the file it points to, the link left as it is. "" with the status
+// set when that file may not be written (5): its replace would take off a
+// write protection.
+std::string replace_point(std::string_view name);
+// replace_file onto a name replace_point gave, which may lie in another folder.
+void replace_file_at(File& file, std::string_view target);
 // Flushes the current folder to the disk, so that the renames and removals
 // before it survive a power cut.
 void sync_directory();
 // True when a file or folder of that name (any case) is there; a failing
 // look stores its code and answers true, so that nothing is taken over.
 bool file_exists(std::string_view name);
+// What stands under a name (any case), links not followed: nothing, an
+// empty plain file, a plain file with content, or anything else (a link, a
+// folder, a device). A failing look stores its code and answers `other`.
+enum class Standing { missing, empty_file, plain_file, other };
+Standing standing(std::string_view name);
 
 // True when the open file is still the one that stands under its name: a
 // file that another program renamed over it, or removed, makes it false.

@@ -645,7 +645,7 @@ void start(int& argc, char** argv, const ProgramInfo& info) {
     }
     rt->load_script(script);
     rt->set_clock(options.clock);
-    if (!rt->open_printer(options.printer_path, error)) refuse_start(name + ": " + error);
+    if (info.prints && !rt->open_printer(options.printer_path, error)) refuse_start(name + ": " + error);
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);

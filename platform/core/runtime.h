@@ -23,6 +23,7 @@ struct ProgramInfo {
     std::span<const ProgramOption> options{};     // the program's own, beside the platform's
     const char* window_title = nullptr;           // until the program sets one; null: the name
     std::vector<IconImage> (*icons)() = nullptr;  // the window's icon at its sizes
+    bool prints = true;  // false: no printer device is opened (nor a printer file made)
 };
 
 // Where a program's backends come from, handed over by its main before

@@ -312,7 +312,8 @@ const BadCase bad_cases[] = {
     {"the work files' name",
      {"--repair", "temp"},
      [](CardCheck& t) { static_cast<BadInput&>(t).write_pair(pair_of(edition2, 1), "TEMP"); },
-     "cardcheck: temp: TEMP is kept for the work files of a deletion, not the name of a pair\n"},
+     "cardcheck: temp: TEMP is kept for the work files of a deletion; rename TEMP.DTA and TEMP.IDX to "
+     "check that pair\n"},
     {"cut partial without repair",
      {"--cut-partial", "CARDS"},
      [](CardCheck&) {},

@@ -9,6 +9,7 @@
 #include "cardconv/choose_source.h"
 #include "cardconv/convert.h"
 #include "cardconv/state.h"
+#include "common/records/edition.h"
 #include "common/screen/ink.h"
 #include "common/screen/text.h"
 #include "platform/core/runtime.h"
@@ -54,7 +55,7 @@ protected:
 
 TEST_F(Screens, ACardFileDeletedAfterItWasChosenGivesTheCannotOpenNotice) {
     begin("\"abc\" Enter Enter");
-    std::ofstream("ABC.DTA", std::ios::binary) << std::string(676, '\0');
+    std::ofstream("ABC.DTA", std::ios::binary) << std::string(records::edition::record_size, '\0');
     choose_source();
     EXPECT_EQ(state.record_name, "ABC.DTA");
     EXPECT_EQ(state.text_name, "abc");

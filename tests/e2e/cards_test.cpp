@@ -210,14 +210,6 @@ TEST_F(Cards, CtrlPOnTheLastCardPrintsOnePageAndEndsTheWalk) {
     }
 }
 
-int beeps(const std::string& trace) {
-    int n = 0;
-    for (std::size_t at = trace.find("tone 440"); at != std::string::npos;
-         at = trace.find("tone 440", at + 1))
-        ++n;
-    return n;
-}
-
 TEST_F(Cards, AnOfflinePrinterIsWaitedForThenPrints) {
     make_pair(2, {"DL1ABC"});
     const Result r = run(2, "list_print_offline", {"--printer=" + path("LPT1.PRN").string()});
@@ -235,11 +227,12 @@ TEST_F(Cards, NoPaperAndEscPrintsNothing) {
     EXPECT_EQ(text("LPT1.PRN"), "");
 }
 
-TEST_F(Cards, TheProbeGivesUpQuietlyWhenItsFileCannotBeMade) {
+TEST_F(Cards, AFolderUnderTheProbesNameIsLeftWithANoticeAndTheItemsReturn) {
     std::filesystem::create_directory(path("DUMMY.FIL"));
-    const Result r = run(2, "probe_quiet");
+    const Result r = run(2, "probe_foreign");
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(beeps(text("trace.txt")), 2) << "only the leave question and the closing screen beep";
+    EXPECT_EQ(beeps(text("trace.txt")), 4) << "each notice, the leave question and the closing screen";
+    EXPECT_TRUE(std::filesystem::is_directory(path("DUMMY.FIL")));
     EXPECT_TRUE(bytes("GENERAL2.DTA").empty());
 }
 

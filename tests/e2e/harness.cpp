@@ -194,6 +194,14 @@ tools::RgbImage Scenario::screenshot(const std::string& name) const {
     return tools::read_png((dir_ / name).string());
 }
 
+int beeps(const std::string& trace) {
+    int n = 0;
+    for (std::size_t at = trace.find("tone 440"); at != std::string::npos;
+         at = trace.find("tone 440", at + 1))
+        ++n;
+    return n;
+}
+
 std::string field(const std::vector<std::uint8_t>& file, std::size_t offset) {
     if (offset >= file.size()) return {};
     const std::size_t len = file[offset];

@@ -39,6 +39,8 @@ protected:
     Result run_converter_args(int edition, const std::vector<std::string>& args);
     // The pair checker with these arguments.
     Result run_checker(const std::vector<std::string>& args);
+    // Any command line, as a program of the suite under another user.
+    Result run_command(const std::vector<std::string>& args) { return launch(args); }
 
     // The program runs in work_ (dir_ unless a test moves it, as onto a small
     // file system); screenshots, trace and output always land in dir_.
@@ -71,6 +73,9 @@ private:
                       const std::vector<std::string>& extra);
     Result launch(const std::vector<std::string>& args);
 };
+
+// The beeps in a speaker trace: every notice and question sounds one.
+int beeps(const std::string& trace);
 
 // Field bytes of a record as a text.
 std::string field(const std::vector<std::uint8_t>& file, std::size_t offset);

@@ -295,7 +295,9 @@ TEST_F(TwoWindows, AStoppedDeletionIsFinishedOnlyWhenItsMakerIsGone) {
         fixture(3);
         env_ = {{"CARDBASE_FAULT", "stop:" + std::to_string(n)}};
         run_keys(2, a_keys);
-        if (exists("TEMP.REN")) stop = n;
+        // Due only once the marker is whole: a stop between its making and
+        // its last line leaves a marker that undoes the deletion.
+        if (exists("TEMP.REN") && text("TEMP.REN").find("\r\nEND\r\n") != std::string::npos) stop = n;
         env_.clear();
         for (const char* name : {"TEMP.NME", "TEMP.DTA", "TEMP.BEG", "TEMP.REN"}) fs::remove(path(name));
     }

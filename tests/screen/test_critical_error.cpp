@@ -69,13 +69,58 @@ TEST_F(RetryAbort, ADiskErrorShowsTheDriveAndErrorLinesADeviceErrorOneLine) {
     EXPECT_FALSE(lit(125, 11)) << "no error line for a device";
 }
 
-TEST_F(RetryAbort, TheProbeLeavesAnEmptyDummyFile) {
-    begin();
-    dosui::install_critical_error_handler();
-    std::ofstream(dir_ / "DUMMY.FIL") << "old";
-    EXPECT_TRUE(dosui::write_probe());
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "DUMMY.FIL"));
-    EXPECT_EQ(std::filesystem::file_size(dir_ / "DUMMY.FIL"), 0u);
+TEST_F(RetryAbort, TheProbeLeavesAnEmptyDummyFileAndTakesOverNoOtherFile) {
+    namespace fs = std::filesystem;
+    // What stands under DUMMY.FIL before the probe, and whether it is the
+    // probe's own (an empty plain file) or is left with a notice.
+    struct Case {
+        const char* what;
+        void (*plant)(const fs::path& dir);
+        bool own;
+    };
+    const Case cases[] = {
+        {"nothing", [](const fs::path&) {}, true},
+        {"an empty file of an earlier probe", [](const fs::path& d) { std::ofstream(d / "DUMMY.FIL"); },
+         true},
+        {"a file with content", [](const fs::path& d) { std::ofstream(d / "DUMMY.FIL") << "old"; }, false},
+        {"a link to a file",
+         [](const fs::path& d) {
+             std::ofstream(d / "target") << "old";
+             fs::create_symlink("target", d / "DUMMY.FIL");
+         },
+         false},
+        {"a link to nothing", [](const fs::path& d) { fs::create_symlink("target", d / "DUMMY.FIL"); },
+         false},
+        {"a folder", [](const fs::path& d) { fs::create_directory(d / "DUMMY.FIL"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        begin("Enter");
+        dosui::install_critical_error_handler();
+        c.plant(dir_);
+        const fs::file_status before = fs::symlink_status(dir_ / "DUMMY.FIL");
+        EXPECT_EQ(dosui::write_probe(), c.own);
+        if (c.own) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "DUMMY.FIL")));
+            EXPECT_EQ(fs::file_size(dir_ / "DUMMY.FIL"), 0u);
+        } else {
+            EXPECT_EQ(fs::symlink_status(dir_ / "DUMMY.FIL").type(), before.type());
+            if (fs::is_regular_file(before)) {
+                EXPECT_EQ(fs::file_size(dir_ / "DUMMY.FIL"), 3u);
+            }
+            if (fs::exists(dir_ / "target")) {
+                EXPECT_EQ(fs::file_size(dir_ / "target"), 3u);
+            }
+            EXPECT_FALSE(fs::exists(dir_ / "target") && !fs::is_regular_file(dir_ / "target"));
+            bool lettered = false;  // the notice's first line, in white on the grey panel
+            for (int x = 170; x < 470 && !lettered; ++x)
+                for (int r = 0; r < 12; ++r) lettered = lettered || px(x, 105 + r) == 15;
+            EXPECT_TRUE(lettered) << "the notice names the file";
+        }
+        plat::stop_for_test();
+        started_ = false;
+        dos::io_result();
+    }
 }
 
 TEST_F(RetryAbort, AProbeFailureWithoutACriticalErrorGivesUpQuietly) {

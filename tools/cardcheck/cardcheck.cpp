@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/pairstore/edition_rule.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair_lock.h"
 #include "common/pairstore/repair.h"
@@ -45,7 +46,9 @@ std::string base_name(const std::string& name) {
         case pairstore::NameRule::path:
             throw Stop{name + ": give the bare name of a pair in the current folder, without a path"};
         case pairstore::NameRule::reserved:
-            throw Stop{name + ": TEMP is kept for the work files of a deletion, not the name of a pair"};
+            throw Stop{name +
+                       ": TEMP is kept for the work files of a deletion; rename TEMP.DTA and TEMP.IDX to "
+                       "check that pair"};
         case pairstore::NameRule::not_name:
             break;
     }
@@ -152,7 +155,11 @@ const Edition& choose_edition(const Options& o, const Pair& p, std::int64_t card
         }
         return e;
     }
-    const Edition* e = edition_from_sizes(card_bytes, index_bytes);
+    // The rule every program of the suite keeps; two empty files are sound
+    // in either edition.
+    const Edition* e = card_bytes == 0 && index_bytes == 0
+                           ? &edition2
+                           : pairstore::edition_of_pair(p.card_name, p.index_missing ? "" : p.index_name);
     if (e == nullptr)
         throw Stop{p.base +
                    ": the sizes of its files do not tell the edition; name it with --edition=1 or "

@@ -1,0 +1,123 @@
+// The correction journal is told by its content: only this edition's own,
+// whole or cut short, is finished or dropped at start; any other TEMP.COR
+// stays, and corrections wait while it stands.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "common/pairstore/correct.h"
+#include "common/pairstore/correction_journal.h"
+#include "common/pairstore/names.h"
+#include "common/records/record_files.h"
+#include "platform/core/dos_files.h"
+
+namespace cardbase {
+namespace {
+
+namespace fs = std::filesystem;
+using pairstore::Bytes;
+using pairstore::Edition;
+using pairstore::JournalOrigin;
+
+const Edition& own = records::own_edition();
+const Edition& other = own.number == 1 ? pairstore::edition2 : pairstore::edition1;
+
+Bytes contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void put(const fs::path& p, const Bytes& bytes) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A journal as `e`'s program notes it for card 0 of LOG, cut to `keep` bytes.
+void journal_of(const Edition& e, std::size_t keep = SIZE_MAX) {
+    pairstore::Pair pair;
+    pairstore::bind_pair(pair, e, "LOG.DTA", "LOG.IDX");
+    const Bytes before(static_cast<std::size_t>(e.record_size), 0), after(before.size(), 'x');
+    const Bytes entry(static_cast<std::size_t>(e.entry_size), 'x');
+    pairstore::note_correction(pair, 0, before.data(), after.data(), entry.data());
+    if (keep != SIZE_MAX) fs::resize_file(pairstore::correction_journal_name, keep);
+}
+
+class Journal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "journal-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+        dos::io_result();
+    }
+    void TearDown() override {
+        dos::io_result();
+        fs::current_path(home_);
+        fs::remove_all(dir_);
+    }
+    fs::path home_, dir_;
+};
+
+TEST_F(Journal, OnlyThisEditionsOwnIsTakenAndAnyOtherStays) {
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        JournalOrigin origin;
+    };
+    const Case cases[] = {
+        {"none", [] {}, JournalOrigin::none},
+        {"this edition's, whole", [] { journal_of(own); }, JournalOrigin::own},
+        {"this edition's, cut short by a stop", [] { journal_of(own, 100); }, JournalOrigin::own},
+        {"this edition's, made and stopped before its write", [] { journal_of(own, 0); }, JournalOrigin::own},
+        {"the other edition's, whole", [] { journal_of(other); }, JournalOrigin::foreign},
+        {"a user's file",
+         [] {
+             put(pairstore::correction_journal_name, {'n', 'o', 't', 'e', 's'});
+         },
+         JournalOrigin::foreign},
+        {"a link to this edition's journal",
+         [] {
+             journal_of(own);
+             fs::rename(pairstore::correction_journal_name, "elsewhere");
+             fs::create_symlink("elsewhere", pairstore::correction_journal_name);
+         },
+         JournalOrigin::foreign},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+        // The pair the journals name: one card of this edition, its entry.
+        put("LOG.DTA", Bytes(static_cast<std::size_t>(own.record_size), 0));
+        put("LOG.IDX", Bytes(static_cast<std::size_t>(own.entry_size), 0));
+        c.plant();
+        const bool planted =
+            fs::symlink_status(pairstore::correction_journal_name).type() != fs::file_type::not_found;
+        const Bytes journal = planted ? contents(pairstore::correction_journal_name) : Bytes{};
+        const Bytes cards = contents("LOG.DTA");
+        EXPECT_EQ(pairstore::journal_origin(own), c.origin);
+
+        pairstore::Pair pair;
+        pairstore::bind_pair(pair, own, "LOG.DTA", "LOG.IDX");
+        EXPECT_EQ(pairstore::correction_blocked(pair) == pairstore::CorrectionBlock::journal_in_the_way,
+                  c.origin != JournalOrigin::none);
+
+        pairstore::finish_pending_correction(own);
+        EXPECT_EQ(dos::io_result(), 0);
+        if (c.origin == JournalOrigin::foreign) {
+            EXPECT_EQ(contents(pairstore::correction_journal_name), journal) << "left as it was";
+            EXPECT_EQ(contents("LOG.DTA"), cards) << "the pair it names is not touched";
+        } else {
+            EXPECT_EQ(fs::symlink_status(pairstore::correction_journal_name).type(),
+                      fs::file_type::not_found);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cardbase
