@@ -1,6 +1,7 @@
 #include "cardconv/text_layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/screen/text.h"
 #include "common/texts/form_captions.h"
@@ -89,6 +90,7 @@ static_assert(sentences_share_closing_word(), "the number sentences must end in 
 struct Captions {
     std::array<std::string, ed::field_count> column;
     std::string closing;
+    bool with_207 = false;  // a caption or the closing word holds a 207
 };
 
 Captions make_captions() {
@@ -109,6 +111,9 @@ Captions make_captions() {
         c.closing = "  ";
         c.closing += form::sentence_closing_word(form::number_sentences[0]);
     }
+    for (const std::string& text : c.column)
+        c.with_207 = c.with_207 || text.find('\xCF') != std::string::npos;
+    c.with_207 = c.with_207 || c.closing.find('\xCF') != std::string::npos;
     return c;
 }
 
@@ -141,14 +146,23 @@ bool has_closing_word(int k) {
 
 namespace {
 
-// Reorders out[from, end) in place: the same exchanges as copying byte by
+// Reorders [first, last) in place: the same exchanges as copying byte by
 // byte and testing after each one.
-void reorder_in_place(std::string& out, std::size_t from) {
-    if (out.find(static_cast<char>(207), from) == std::string::npos) return;
-    for (std::size_t j = from + 1; j < out.size(); ++j) {
-        if (static_cast<unsigned char>(out[j - 1]) == 207 && lifted_vowel(static_cast<unsigned char>(out[j])))
-            std::swap(out[j - 1], out[j]);
+void reorder_range(char* first, char* last) {
+    if (first == last || std::memchr(first, 207, static_cast<std::size_t>(last - first)) == nullptr) return;
+    for (char* q = first + 1; q < last; ++q) {
+        if (static_cast<unsigned char>(q[-1]) == 207 && lifted_vowel(static_cast<unsigned char>(q[0])))
+            std::swap(q[-1], q[0]);
     }
+}
+
+void reorder_in_place(std::string& out, std::size_t from) {
+    reorder_range(out.data() + from, out.data() + out.size());
+}
+
+char* put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 // Line k appended to `out`, without its line end.
@@ -177,16 +191,37 @@ std::string line_text(int k, std::string_view field) {
     return out;
 }
 
-void append_block(const records::DataRecord& record, std::string& out) {
+// Line by line as append_line lays them out, into memory the caller has
+// made room in: a conversion lays out hundreds of thousands of lines.
+char* lay_out_block(const std::uint8_t* record, char* out) {
+    const Captions& c = captions();
+    // Only a 207 is ever moved: a card without one, under captions without
+    // one, is written as it stands.
+    const bool reordered = c.with_207 || std::memchr(record, 207, ed::record_size) != nullptr;
     for (int k = 1; k <= ed::field_count; ++k) {
         const records::Field& f = ed::fields[k - 1];
+        char* const start = out;
+        out = put(out, c.column[k - 1]);
         // The text as far as its length byte says, never past its capacity.
         const std::size_t length = std::min<std::size_t>(record[f.offset], f.capacity);
-        append_line(k, std::string_view(reinterpret_cast<const char*>(record.data()) + f.offset + 1, length),
-                    out);
-        out += "\r\n";
+        const std::size_t room = line_limit - std::min(line_limit, c.column[k - 1].size());
+        out = put(out, std::string_view(reinterpret_cast<const char*>(record) + f.offset + 1,
+                                        std::min(length, room)));
+        if (sources[k - 1].kind == CaptionSource::sentence) {
+            const auto used = static_cast<std::size_t>(out - start);
+            out = put(out, std::string_view(c.closing).substr(0, line_limit - used));
+        }
+        if (reordered) reorder_range(start, out);
+        out = put(out, "\r\n");
     }
-    out += "\r\r\n";
+    return put(out, "\r\r\n");
+}
+
+void append_block(const records::DataRecord& record, std::string& out) {
+    const std::size_t old = out.size();
+    out.resize(old + block_limit);
+    char* const end = lay_out_block(record.data(), out.data() + old);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace cardconv
