@@ -16,6 +16,8 @@ namespace {
 constexpr int caption_cells = 13;
 constexpr std::size_t line_limit = 160;
 constexpr char marker = 2;
+// Bytes copied at once in the layout of a card.
+constexpr std::size_t step = 16;
 
 // Where line k's caption comes from: a row caption of the form, the opening
 // of a number sentence, or none.
@@ -91,6 +93,8 @@ struct Captions {
     std::array<std::string, ed::field_count> column;
     std::string closing;
     bool with_207 = false;  // a caption or the closing word holds a 207
+    // The columns of at most one step, each in a whole step of its own.
+    std::array<std::array<char, step>, ed::field_count> stepped{};
 };
 
 Captions make_captions() {
@@ -111,6 +115,9 @@ Captions make_captions() {
         c.closing = "  ";
         c.closing += form::sentence_closing_word(form::number_sentences[0]);
     }
+    for (int k = 0; k < ed::field_count; ++k)
+        if (c.column[k].size() <= step)
+            std::copy(c.column[k].begin(), c.column[k].end(), c.stepped[k].begin());
     for (const std::string& text : c.column)
         c.with_207 = c.with_207 || text.find('\xCF') != std::string::npos;
     c.with_207 = c.with_207 || c.closing.find('\xCF') != std::string::npos;
@@ -165,6 +172,16 @@ char* put(char* out, std::string_view text) {
     return out + text.size();
 }
 
+// Copies `count` bytes in whole steps, which the compiler turns into a few
+// wide moves: reads and writes up to step - 1 bytes beyond them, so both
+// sides must have that room.
+char* put_in_steps(char* out, const char* from, std::size_t count) {
+    for (std::size_t i = 0; i < count; i += step) std::memcpy(out + i, from + i, step);
+    return out + count;
+}
+
+std::size_t whole_steps(std::size_t count) { return (count + step - 1) / step * step; }
+
 // Line k appended to `out`, without its line end.
 void append_line(int k, std::string_view field, std::string& out) {
     const std::size_t start = out.size();
@@ -201,12 +218,24 @@ char* lay_out_block(const std::uint8_t* record, char* out) {
     for (int k = 1; k <= ed::field_count; ++k) {
         const records::Field& f = ed::fields[k - 1];
         char* const start = out;
-        out = put(out, c.column[k - 1]);
+        const std::string& column = c.column[k - 1];
+        // A line has room for line_limit + 2 bytes: the caption may be copied
+        // in whole steps when they fit, and so may the text when they stay
+        // within the card and the line.
+        if (column.size() <= step)
+            out = put_in_steps(out, c.stepped[k - 1].data(), column.size());
+        else
+            out = put(out, column);
         // The text as far as its length byte says, never past its capacity.
         const std::size_t length = std::min<std::size_t>(record[f.offset], f.capacity);
-        const std::size_t room = line_limit - std::min(line_limit, c.column[k - 1].size());
-        out = put(out, std::string_view(reinterpret_cast<const char*>(record) + f.offset + 1,
-                                        std::min(length, room)));
+        const std::size_t room = line_limit - std::min(line_limit, column.size());
+        const std::size_t n = std::min(length, room);
+        const char* text = reinterpret_cast<const char*>(record) + f.offset + 1;
+        if (f.offset + 1 + whole_steps(n) <= ed::record_size &&
+            column.size() + whole_steps(n) <= line_limit + 2)
+            out = put_in_steps(out, text, n);
+        else
+            out = put(out, std::string_view(text, n));
         if (sources[k - 1].kind == CaptionSource::sentence) {
             const auto used = static_cast<std::size_t>(out - start);
             out = put(out, std::string_view(c.closing).substr(0, line_limit - used));
