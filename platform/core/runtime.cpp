@@ -347,7 +347,20 @@ struct Runtime final : EventSink {
 
     bool poll() {
         if (std::optional<bool> quick = quiet_poll()) return *quick;
+        return full_poll();
+    }
+
+    // Kept out of line, so that the quiet poll stays small where it is used.
+    [[gnu::noinline]] bool full_poll() {
         asks_for_key();
+        return polled();
+    }
+
+    // The rest of the way after the backend had events, as a poll goes on.
+    [[gnu::noinline]] bool poll_after_events() {
+        quiet_until_us = -1;
+        serve_pumped();
+        key_marks();
         return polled();
     }
 
@@ -371,13 +384,7 @@ struct Runtime final : EventSink {
         ++waits_so_far;
         events_came = false;
         backend->pump_events(*this);
-        if (events_came) {
-            // The rest of the way, as a poll would have gone on.
-            quiet_until_us = -1;
-            serve_pumped();
-            key_marks();
-            return polled();
-        }
+        if (events_came) return poll_after_events();
         if (fb) backend->present(*fb);
         backend->idle(us_per_ms);
         return false;
