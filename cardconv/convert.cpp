@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "cardconv/screens.h"
@@ -98,9 +99,9 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
     }
 
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(cards_per_read) * ed::record_size);
-    std::string text;
-    text.reserve(write_block + 16 * 1024);
-    records::DataRecord record{};
+    // Laid out in place: a block of text and the chunk of cards that crosses it.
+    const auto text = std::make_unique_for_overwrite<char[]>(write_block + cards_per_read * block_limit);
+    char* end = text.get();
     for (std::int32_t done = 0; done < cards;) {
         const std::int32_t n = std::min(cards_per_read, cards - done);
         if (!pairstore::read_cards(record_file, chunk.data(), n)) {
@@ -112,20 +113,19 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
             cards = now;
             continue;
         }
-        for (std::int32_t i = 0; i < n; ++i) {
-            std::copy_n(chunk.begin() + static_cast<long>(i) * ed::record_size, ed::record_size,
-                        record.begin());
-            append_block(record, text);
-        }
+        for (std::int32_t i = 0; i < n; ++i)
+            end = lay_out_block(chunk.data() + static_cast<std::size_t>(i) * ed::record_size, end);
         done += n;
-        if (text.size() >= write_block || done == cards) {
-            dos::write_text(work, text);
+        const auto size = static_cast<std::size_t>(end - text.get());
+        if (size >= write_block || done == cards) {
+            dos::write_text(work, std::string_view(text.get(), size));
             if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
-            text.clear();
+            end = text.get();
         }
     }
-    if (!text.empty()) {
-        dos::write_text(work, text);
+    // What a file cut short by another program left unwritten.
+    if (end != text.get()) {
+        dos::write_text(work, std::string_view(text.get(), static_cast<std::size_t>(end - text.get())));
         if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
     }
     dos::close_file(record_file);

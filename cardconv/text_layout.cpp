@@ -1,6 +1,7 @@
 #include "cardconv/text_layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/screen/text.h"
 #include "common/texts/form_captions.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr int caption_cells = 13;
 constexpr std::size_t line_limit = 160;
 constexpr char marker = 2;
+// Bytes copied at once in the layout of a card.
+constexpr std::size_t step = 16;
 
 // Where line k's caption comes from: a row caption of the form, the opening
 // of a number sentence, or none.
@@ -89,6 +92,9 @@ static_assert(sentences_share_closing_word(), "the number sentences must end in 
 struct Captions {
     std::array<std::string, ed::field_count> column;
     std::string closing;
+    bool with_207 = false;  // a caption or the closing word holds a 207
+    // The columns of at most one step, each in a whole step of its own.
+    std::array<std::array<char, step>, ed::field_count> stepped{};
 };
 
 Captions make_captions() {
@@ -109,6 +115,12 @@ Captions make_captions() {
         c.closing = "  ";
         c.closing += form::sentence_closing_word(form::number_sentences[0]);
     }
+    for (int k = 0; k < ed::field_count; ++k)
+        if (c.column[k].size() <= step)
+            std::copy(c.column[k].begin(), c.column[k].end(), c.stepped[k].begin());
+    for (const std::string& text : c.column)
+        c.with_207 = c.with_207 || text.find('\xCF') != std::string::npos;
+    c.with_207 = c.with_207 || c.closing.find('\xCF') != std::string::npos;
     return c;
 }
 
@@ -141,15 +153,34 @@ bool has_closing_word(int k) {
 
 namespace {
 
-// Reorders out[from, end) in place: the same exchanges as copying byte by
+// Reorders [first, last) in place: the same exchanges as copying byte by
 // byte and testing after each one.
-void reorder_in_place(std::string& out, std::size_t from) {
-    if (out.find(static_cast<char>(207), from) == std::string::npos) return;
-    for (std::size_t j = from + 1; j < out.size(); ++j) {
-        if (static_cast<unsigned char>(out[j - 1]) == 207 && lifted_vowel(static_cast<unsigned char>(out[j])))
-            std::swap(out[j - 1], out[j]);
+void reorder_range(char* first, char* last) {
+    if (first == last || std::memchr(first, 207, static_cast<std::size_t>(last - first)) == nullptr) return;
+    for (char* q = first + 1; q < last; ++q) {
+        if (static_cast<unsigned char>(q[-1]) == 207 && lifted_vowel(static_cast<unsigned char>(q[0])))
+            std::swap(q[-1], q[0]);
     }
 }
+
+void reorder_in_place(std::string& out, std::size_t from) {
+    reorder_range(out.data() + from, out.data() + out.size());
+}
+
+char* put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// Copies `count` bytes in whole steps, which the compiler turns into a few
+// wide moves: reads and writes up to step - 1 bytes beyond them, so both
+// sides must have that room.
+char* put_in_steps(char* out, const char* from, std::size_t count) {
+    for (std::size_t i = 0; i < count; i += step) std::memcpy(out + i, from + i, step);
+    return out + count;
+}
+
+std::size_t whole_steps(std::size_t count) { return (count + step - 1) / step * step; }
 
 // Line k appended to `out`, without its line end.
 void append_line(int k, std::string_view field, std::string& out) {
@@ -177,16 +208,49 @@ std::string line_text(int k, std::string_view field) {
     return out;
 }
 
-void append_block(const records::DataRecord& record, std::string& out) {
+// Line by line as append_line lays them out, into memory the caller has
+// made room in: a conversion lays out hundreds of thousands of lines.
+char* lay_out_block(const std::uint8_t* record, char* out) {
+    const Captions& c = captions();
+    // Only a 207 is ever moved: a card without one, under captions without
+    // one, is written as it stands.
+    const bool reordered = c.with_207 || std::memchr(record, 207, ed::record_size) != nullptr;
     for (int k = 1; k <= ed::field_count; ++k) {
         const records::Field& f = ed::fields[k - 1];
+        char* const start = out;
+        const std::string& column = c.column[k - 1];
+        // A line has room for line_limit + 2 bytes: the caption may be copied
+        // in whole steps when they fit, and so may the text when they stay
+        // within the card and the line.
+        if (column.size() <= step)
+            out = put_in_steps(out, c.stepped[k - 1].data(), column.size());
+        else
+            out = put(out, column);
         // The text as far as its length byte says, never past its capacity.
         const std::size_t length = std::min<std::size_t>(record[f.offset], f.capacity);
-        append_line(k, std::string_view(reinterpret_cast<const char*>(record.data()) + f.offset + 1, length),
-                    out);
-        out += "\r\n";
+        const std::size_t room = line_limit - std::min(line_limit, column.size());
+        const std::size_t n = std::min(length, room);
+        const char* text = reinterpret_cast<const char*>(record) + f.offset + 1;
+        if (f.offset + 1 + whole_steps(n) <= ed::record_size &&
+            column.size() + whole_steps(n) <= line_limit + 2)
+            out = put_in_steps(out, text, n);
+        else
+            out = put(out, std::string_view(text, n));
+        if (sources[k - 1].kind == CaptionSource::sentence) {
+            const auto used = static_cast<std::size_t>(out - start);
+            out = put(out, std::string_view(c.closing).substr(0, line_limit - used));
+        }
+        if (reordered) reorder_range(start, out);
+        out = put(out, "\r\n");
     }
-    out += "\r\r\n";
+    return put(out, "\r\r\n");
+}
+
+void append_block(const records::DataRecord& record, std::string& out) {
+    const std::size_t old = out.size();
+    out.resize(old + block_limit);
+    char* const end = lay_out_block(record.data(), out.data() + old);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace cardconv

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,5 +32,11 @@ std::string reorder(std::string_view text);
 std::string line_text(int k, std::string_view field);
 // The whole block of a card: its lines and the separator, line ends included.
 void append_block(const records::DataRecord& record, std::string& out);
+
+// The most bytes the block of one card can take.
+inline constexpr std::size_t block_limit = records::edition::field_count * (160 + 2) + 3;
+// The block of the card whose bytes begin at `record`, written at `out`,
+// which has room for block_limit bytes; returns the end of what was written.
+char* lay_out_block(const std::uint8_t* record, char* out);
 
 }  // namespace cardconv

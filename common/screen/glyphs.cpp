@@ -38,35 +38,40 @@ const art::GlyphArt* find_art(GlyphSet set, std::uint8_t code) {
 struct Run {
     int x1, x2, y;
 };
-using RunTable = std::array<std::vector<Run>, 256>;
+// Each code's runs are read the first time it is drawn: a screen draws a
+// few dozen of the codes, and a start need not read all of the art.
+struct RunTable {
+    std::array<std::vector<Run>, 256> runs;
+    std::array<bool, 256> read{};
+};
 
-RunTable build_runs(GlyphSet set) {
-    RunTable table;
-    for (int code = 0; code < 256; ++code) {
-        const art::GlyphArt* g = find_art(set, static_cast<std::uint8_t>(code));
-        if (g == nullptr) continue;
-        for (int r = 0; r < art::max_rows && g->rows[r] != nullptr; ++r) {
-            const char* row = g->rows[r];
-            const int len = static_cast<int>(std::strlen(row));
-            for (int c = 0; c < len;) {
-                if (row[c] != '#') {
-                    ++c;
-                    continue;
-                }
-                int end = c;
-                while (end + 1 < len && row[end + 1] == '#') ++end;
-                table[code].push_back({g->left + c, g->left + end, g->top + r});
-                c = end + 1;
+std::vector<Run> read_runs(const art::GlyphArt& g) {
+    std::vector<Run> runs;
+    for (int r = 0; r < art::max_rows && g.rows[r] != nullptr; ++r) {
+        const char* row = g.rows[r];
+        for (int c = 0; row[c] != '\0';) {
+            if (row[c] != '#') {
+                ++c;
+                continue;
             }
+            int end = c;
+            while (row[end + 1] == '#') ++end;
+            runs.push_back({g.left + c, g.left + end, g.top + r});
+            c = end + 1;
         }
     }
-    return table;
+    return runs;
 }
 
 const std::vector<Run>& runs_of(GlyphSet set, std::uint8_t code) {
-    static const RunTable record_manager = build_runs(GlyphSet::record_manager);
-    static const RunTable converter = build_runs(GlyphSet::converter);
-    return (set == GlyphSet::converter ? converter : record_manager)[code];
+    static RunTable record_manager;
+    static RunTable converter;
+    RunTable& table = set == GlyphSet::converter ? converter : record_manager;
+    if (!table.read[code]) {
+        if (const art::GlyphArt* g = find_art(set, code)) table.runs[code] = read_runs(*g);
+        table.read[code] = true;
+    }
+    return table.runs[code];
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -338,6 +339,11 @@ void Framebuffer::put_image(int x, int y, const std::uint8_t* buffer, std::size_
                  spread_bits[src[2 * bpp + b]] << 1 | spread_bits[src[3 * bpp + b]]) ^
                 flip;
             const i64 first = std::max(c_from, byte * 8), last = std::min(c_to, byte * 8 + 7);
+            // Eight whole pixels: the colours' bytes in memory order are the pixels from the left.
+            if (std::endian::native == std::endian::little && last - first == 7) {
+                std::memcpy(dst + first, &colours, 8);
+                continue;
+            }
             for (i64 c = first; c <= last; ++c)
                 dst[c] = static_cast<std::uint8_t>(colours >> (8 * (c - byte * 8)));
         }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -126,6 +127,10 @@ struct Runtime final : EventSink {
     std::int64_t next_poll_us = 0;
     // Window pauses: when the last one was due to end.
     std::int64_t pause_due_us = -1;
+    // Headless: the moment before which an empty poll finds the script, the
+    // buffer and the marks as the last one left them; -1 when not known.
+    std::int64_t quiet_until_us = -1;
+    bool events_came = false;  // the backend typed a key or asked to close
 
     int printer_fd = -1;
     bool printer_is_device = false;
@@ -152,9 +157,13 @@ struct Runtime final : EventSink {
     }
 
     void key_typed(KeyEvent key) override {
+        events_came = true;
         if (!buffer.push(key)) beep_owed = true;
     }
-    void close_requested() override { close_asked = true; }
+    void close_requested() override {
+        events_came = true;
+        close_asked = true;
+    }
 
     std::int64_t now_us() { return backend->now_us(); }
 
@@ -260,6 +269,7 @@ struct Runtime final : EventSink {
     }
 
     KeyEvent take_key() {
+        quiet_until_us = -1;
         bool scripted = false;
         KeyEvent key = buffer.pop(&scripted);
         if (scripted) {
@@ -283,8 +293,13 @@ struct Runtime final : EventSink {
     // What every wait and poll does first: the window's events and picture,
     // then the script.
     void service() {
+        quiet_until_us = -1;
         ++waits_so_far;
         backend->pump_events(*this);
+        serve_pumped();
+    }
+
+    void serve_pumped() {
         if (beep_owed) {
             beep_owed = false;
             overflow_beep();
@@ -299,6 +314,10 @@ struct Runtime final : EventSink {
     // The program asks for a key: marks whose keys were all read take effect.
     void asks_for_key() {
         service();
+        key_marks();
+    }
+
+    void key_marks() {
         while (next_mark < marks.size() && !marks[next_mark].item.timed &&
                marks[next_mark].keys_before <= keys_read)
             apply_mark(marks[next_mark++].item);
@@ -333,7 +352,52 @@ struct Runtime final : EventSink {
     }
 
     bool poll() {
+        if (std::optional<bool> quick = quiet_poll()) return *quick;
+        return full_poll();
+    }
+
+    // Kept out of line, so that the quiet poll stays small where it is used.
+    [[gnu::noinline]] bool full_poll() {
         asks_for_key();
+        return polled();
+    }
+
+    // The rest of the way after the backend had events, as a poll goes on.
+    [[gnu::noinline]] bool poll_after_events() {
+        quiet_until_us = -1;
+        serve_pumped();
+        key_marks();
+        return polled();
+    }
+
+    // The next moment a headless poll can find anything new: a group or a
+    // timed mark of the script, or the end of a used-up script's polling.
+    std::int64_t next_poll_moment() const {
+        std::int64_t at = std::numeric_limits<std::int64_t>::max();
+        if (const std::optional<std::int64_t> next = next_script_moment()) at = *next;
+        if (used_up_at_us >= 0) at = std::min(at, used_up_at_us + idle_polling_limit_us);
+        return at;
+    }
+
+    // A headless poll before that moment, with no event, signal or printer
+    // bytes in between, ends as the last one did: the wait is counted, the
+    // backend pumped and shown the screen, and a millisecond passes, without
+    // going through the script again (a closing pause polls 20,000 times).
+    // Nothing when the poll must take the whole way.
+    std::optional<bool> quiet_poll() {
+        if (quiet_until_us < 0 || signalled || beep_owed || close_asked || !printer_pending.empty())
+            return std::nullopt;
+        if (now_us() >= quiet_until_us) return std::nullopt;
+        ++waits_so_far;
+        events_came = false;
+        backend->pump_events(*this);
+        if (events_came) return poll_after_events();
+        if (fb) backend->present(*fb);
+        backend->idle(us_per_ms);
+        return false;
+    }
+
+    bool polled() {
         if (end_asked) exit_program(0);
         if (close_asked && answer_close()) return poll();
         if (!buffer.empty()) {
@@ -342,7 +406,9 @@ struct Runtime final : EventSink {
         }
         if (backend->virtual_time()) {
             if (used_up_at_us >= 0 && now_us() - used_up_at_us >= idle_polling_limit_us) script_done();
+            const std::int64_t quiet_until = next_poll_moment();
             backend->idle(us_per_ms);
+            quiet_until_us = quiet_until;
             return false;
         }
         // Rest a little, paced against the clock so that a loop of N polls

@@ -1,6 +1,7 @@
 // The text file's layout, byte for byte, in the edition the suite is built for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,43 @@ TEST(TextLayout, A207MovesBehindTheRunOf224To227AfterIt) {
         const std::string out(c.out.begin(), c.out.end());
         EXPECT_EQ(reorder(in), out);
         EXPECT_EQ(line_text(ed::field_count, in), blank + out) << "in a line";
+    }
+}
+
+// The block of a card is its lines one by one, however its bytes fall:
+// marks to reorder in any field, a 207 left in the bytes after a field's
+// text, length bytes above the capacity.
+TEST(TextLayout, ABlockIsTheLinesOfItsFieldsOneByOne) {
+    const std::string moving{'\xCF', '\xE0', '\xE3', 'x'};
+    std::vector<records::DataRecord> cards;
+    for (int k = 0; k < ed::field_count; ++k) {
+        std::vector<std::string> texts(ed::field_count, "ab");
+        texts[k] = moving.substr(0, std::min<std::size_t>(moving.size(), ed::fields[k].capacity));
+        cards.push_back(card_with(texts));
+    }
+    records::DataRecord stale = card_with(std::vector<std::string>(ed::field_count, "ab"));
+    for (int k = 0; k < ed::field_count; ++k)
+        if (ed::fields[k].capacity > 3) stale[ed::fields[k].offset + 3] = 207;  // after the text
+    cards.push_back(stale);
+    records::DataRecord long_bytes{};
+    for (int k = 0; k < ed::field_count; ++k) long_bytes[ed::fields[k].offset] = 255;
+    long_bytes[ed::fields[0].offset + 1] = 207;
+    long_bytes[ed::fields[0].offset + 2] = 225;
+    cards.push_back(long_bytes);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(i);
+        const records::DataRecord& r = cards[i];
+        std::string want;
+        for (int k = 1; k <= ed::field_count; ++k) {
+            const records::Field& f = ed::fields[k - 1];
+            const std::size_t length = std::min<std::size_t>(r[f.offset], f.capacity);
+            want += line_text(k, std::string(reinterpret_cast<const char*>(r.data()) + f.offset + 1, length));
+            want += "\r\n";
+        }
+        want += "\r\r\n";
+        std::string out = "before";
+        append_block(r, out);
+        EXPECT_EQ(out, "before" + want);
     }
 }
 

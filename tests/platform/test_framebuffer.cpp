@@ -474,6 +474,38 @@ TEST_F(ImageTest, PutImageIsRelativeToAndClippedByTheViewport) {
     EXPECT_EQ(back, img);
 }
 
+// Wide images go on the screen eight pixels at a time where they can: every
+// offset against the bytes, cut by the clip on either side mid-byte, in
+// both modes, matches the picture pixel by pixel.
+TEST_F(ImageTest, PutImageOfManyBytesMatchesPixelByPixelAtEveryOffsetAndClip) {
+    const int w = 37, h = 2;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) fb.put_pixel(40 + x, 60 + y, (x * 7 + y * 3) & 15);
+    std::vector<std::uint8_t> img(Framebuffer::image_size(40, 60, 40 + w - 1, 60 + h - 1));
+    fb.get_image(40, 60, 40 + w - 1, 60 + h - 1, img.data());
+    for (const PutMode mode : {PutMode::copy, PutMode::complement})
+        for (int offset = 0; offset < 10; ++offset)
+            for (const auto& [clip_left, clip_right] : {std::pair{0, 639}, std::pair{203, 229}}) {
+                SCOPED_TRACE(::testing::Message() << "offset " << offset << ", clip from " << clip_left);
+                fb.set_viewport(0, 0, 639, 479, true);
+                fb.set_fill(0);
+                fb.bar(190, 190, 260, 200);
+                fb.set_viewport(clip_left, 0, clip_right, 479, true);
+                fb.put_image(200 + offset - clip_left, 195, img.data(), img.size(), mode);
+                fb.set_viewport(0, 0, 639, 479, true);
+                for (int y = 194; y <= 197; ++y)
+                    for (int x = 190; x <= 260; ++x) {
+                        const int ix = x - 200 - offset, iy = y - 195;
+                        int want = 0;
+                        if (ix >= 0 && ix < w && iy >= 0 && iy < h && x >= clip_left && x <= clip_right) {
+                            want = (ix * 7 + iy * 3) & 15;
+                            if (mode == PutMode::complement) want = 15 - want;
+                        }
+                        ASSERT_EQ(at(x, y), want) << x << "," << y;
+                    }
+            }
+}
+
 TEST_F(FramebufferTest, BackgroundColourShowsThroughColourZero) {
     fb.set_colour(0);
     fb.put_pixel(5, 5, 0);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,6 +146,78 @@ TEST_F(Runtime, EachPollWithoutAKeyMovesTimeOneMillisecond) {
     EXPECT_EQ(run_time_ms(), 100);
     date_time();  // reading the clock does not move it
     EXPECT_EQ(run_time_ms(), 100);
+}
+
+// A backend on virtual time that types one key at a given moment and counts
+// the pictures it was shown.
+class TypesAt : public Backend {
+public:
+    explicit TypesAt(std::int64_t at_ms) : at_us_(at_ms * 1000) {}
+    bool virtual_time() const override { return true; }
+    std::int64_t now_us() override { return now_; }
+    void idle(std::int64_t us) override { now_ += us > 0 ? us : 0; }
+    void present(const Framebuffer&) override { ++*presents; }
+    void pump_events(EventSink& sink) override {
+        if (at_us_ >= 0 && now_ >= at_us_) {
+            sink.key_typed({'k', 37});
+            at_us_ = -1;
+        }
+    }
+    void tone(int) override {}
+    void quiet() override {}
+
+    std::shared_ptr<int> presents = std::make_shared<int>(0);
+
+private:
+    std::int64_t at_us_;
+    std::int64_t now_ = 0;
+};
+
+// Long runs of empty polls (a closing pause polls 20,000 times) still see
+// everything at its millisecond: script groups, keys the backend types, bytes
+// for the printer; and each poll counts as a wait and shows the screen.
+TEST_F(Runtime, EveryPollOfALongRunSeesWhatCameAtItsMillisecond) {
+    struct Case {
+        const char* keys;
+        std::int64_t typed_at_ms;  // -1: the backend types nothing
+        int polls_before_the_key;
+        std::uint8_t key;
+    };
+    for (const Case& c :
+         {Case{"Enter wait=5000 Esc", -1, 5000, 27}, Case{"Enter wait=5000 Esc", 1234, 1234, 'k'},
+          Case{"Enter", 777, 777, 'k'}, Case{"Enter wait=3 Esc", 2, 2, 'k'}}) {
+        SCOPED_TRACE(::testing::Message() << c.keys << " / typed at " << c.typed_at_ms);
+        auto backend = std::make_unique<TypesAt>(c.typed_at_ms);
+        const std::shared_ptr<int> presents = backend->presents;
+        TestSetup setup;
+        setup.keys = c.keys;
+        start_for_test(probe, setup, std::move(backend));
+        enter_graphics(detect_adapter());
+        EXPECT_EQ(read_char(), 13);
+        const int presents_before = *presents;
+        const std::uint64_t waits_before = wait_count();
+        int polls = 0;
+        while (!key_waiting()) ++polls;
+        EXPECT_EQ(polls, c.polls_before_the_key);
+        EXPECT_EQ(run_time_ms(), c.polls_before_the_key);
+        EXPECT_EQ(*presents - presents_before, polls + 1);
+        EXPECT_EQ(wait_count() - waits_before, static_cast<std::uint64_t>(polls + 1));
+        EXPECT_EQ(read_char(), c.key);
+        stop_for_test();
+    }
+}
+
+TEST_F(Runtime, PrinterBytesBetweenEmptyPollsGoOutAtTheNextPoll) {
+    const fs::path file = dir_ / "LPT1.PRN";
+    TestSetup setup;
+    setup.printer_path = file.string();
+    start("Enter wait=1000 Esc", setup);
+    EXPECT_EQ(read_char(), 13);
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(key_waiting());
+    EXPECT_EQ(printer_service(0, 0, 'A'), 0x90);
+    EXPECT_EQ(slurp(file), "");
+    EXPECT_FALSE(key_waiting());
+    EXPECT_EQ(slurp(file), "A");
 }
 
 TEST_F(Runtime, ScriptKeysWaitForRoomInTheBuffer) {
