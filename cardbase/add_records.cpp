@@ -25,9 +25,9 @@ using pairstore::Opened;
 void free_space_notice() {
     const std::int32_t cards = dos::free_space() / (ed::record_size + ed::entry_size);
     panel(10, 13, 260, 100, 8, 7, 0, 2);
-    set_ink(1);
+    set_ink(colour::blue);
     draw_text(30, 37, t::free_space_line);
-    set_ink(6);
+    set_ink(colour::brown);
     std::string line(t::free_space_label.text);
     line += std::to_string(cards);
     line += t::free_space_unit.text;
@@ -93,7 +93,7 @@ void add_records(records::RecordFiles& pair) {
             bottom_notice(appended == Append::damaged ? t::not_taken_back : t::not_stored);
             break;
         }
-        set_ink(7);
+        set_ink(colour::light_grey);
         dialogs::bottom_line_box(t::added_instruction.cells, t::added_instruction);
         for (;;) {
             const std::uint8_t key = read_until({keys::ctrl_c, keys::enter});
@@ -101,10 +101,10 @@ void add_records(records::RecordFiles& pair) {
             // The card just written, counted from 1.
             const int m = number + 1;
             if (!close_checked(pair.record_file)) bottom_notice(t::not_saved);
-            set_ink(7);
+            set_ink(colour::light_grey);
             dialogs::show_correction_prompt();
             if (!correct_record(record, m, pair, entry)) break;
-            set_ink(7);
+            set_ink(colour::light_grey);
             dialogs::bottom_line_box(t::added_instruction.cells, t::added_instruction);
         }
         ++number;

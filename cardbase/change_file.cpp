@@ -28,22 +28,22 @@ void change_screen(const std::string& record_name) {
     set_background(1);
     ink_white();
     dialogs::clear_to_border();
-    set_ink(14);
+    set_ink(colour::yellow);
     record_header(t::change_caption, record_name, -1);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     draw_text(10, 55, t::change_instruction1);
     draw_text(10, 80, t::change_instruction2);
     filled_frame(5, 105, 120, 135);
     ink_black();
     draw_text(28, 115, t::file_name_caption);
     ink_white();
-    set_ink(7);
+    set_ink(colour::light_grey);
     filled_frame(4, 138, 635, 477);
     ink_black();
     outline(6, 140, 633, 170);
     draw_text(centre_x_for_length(t::file_list_heading.cells), 152, t::file_list_heading);
     dosui::list_files(".DTA", false);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     plat::screen().set_visual_page(state.display_page);
 }
 

@@ -18,10 +18,10 @@ namespace {
 void outlined_key(int x, int y, const texts::ScreenText& label) {
     key_cap(x, y, label);
     if (!mono_display) {
-        set_ink(6);
+        set_ink(colour::brown);
         outline(x, y, x + 50, y + 24);
     }
-    set_ink(11);
+    set_ink(colour::light_cyan);
 }
 
 }  // namespace
@@ -30,9 +30,9 @@ bool delete_record(records::RecordFiles& pair, int k, const records::DataRecord&
     beep();
     beep();
     panel(168, 112, 472, 255, 7, 15, 0, 6);
-    set_ink(14);
+    set_ink(colour::yellow);
     dialogs::message_box(t::delete_question.cells, 180, 120, 460, 150, t::delete_question);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     outlined_key(210, 171, t::ctrl_key);
     outlined_key(265, 171, t::c_key);
     outlined_key(235, 201, t::esc_key);
@@ -45,9 +45,9 @@ bool delete_record(records::RecordFiles& pair, int k, const records::DataRecord&
     }
     ink_white();
     panel(162, 122, 478, 238, 5, 13, 0, 3);
-    set_ink(6);
+    set_ink(colour::brown);
     draw_text(centre_x_for_length(t::deleting_line1.cells), 160, t::deleting_line1);
-    set_ink(1);
+    set_ink(colour::blue);
     draw_text(centre_x_for_length(t::deleting_line2.cells), 185, t::deleting_line2);
     std::string blocking;
     const Compaction result = compact_pair(pair, k, shown.data(), &blocking);

@@ -31,7 +31,7 @@ enum : int { no_key = 0, leave = 1, first = 3, last = 4, previous = 5, next = 6,
 void missing_file_notice(const HelpInstance& help) {
     beep();
     panel(170, 100, 470, 225, 8, 7, 0, 5);
-    set_ink(14);
+    set_ink(colour::yellow);
     draw_text(centre_x(help.missing_file), 123, help.missing_file);
     draw_text(centre_x(t::help_missing_reason), 148, t::help_missing_reason);
     enter_key_notice(230, 171, 5, 15, t::help_missing_enter);
@@ -74,18 +74,18 @@ int read_state() {
 
 void closing_panel() {
     panel(190, 120, 450, 225, 3, 11, 0, 7);
-    set_ink(14);
+    set_ink(colour::yellow);
     draw_text(centre_x(t::help_end), 145, t::help_end);
     if (mono_display) {
         key_cap(230, 171, t::enter_key);
     } else {
         button(230, 171, 280, 195, 7, 15, 8);
-        set_ink(7);
+        set_ink(colour::light_grey);
         outline(230, 171, 280, 195);
-        set_ink(1);
+        set_ink(colour::blue);
         draw_text(235, 175, t::enter_key);
     }
-    set_ink(9);
+    set_ink(colour::light_blue);
     draw_text(283, 175, t::help_end_enter);
     do {
         read_key_event();
@@ -117,16 +117,16 @@ int help_intro(const HelpInstance& help) {
     beep();
     panel(170, 110, 470, 250, 7, 15, 0, 6);
     const int title_x = centre_x_for_length(help.intro_title.cells);
-    set_ink(13);
+    set_ink(colour::light_magenta);
     draw_text(title_x - 1, 139, help.intro_title);
-    set_ink(15);
+    set_ink(colour::white);
     draw_text(title_x, 140, help.intro_title);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     key_cap(230, 176, t::enter_key);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     draw_text(283, 180, t::help_intro_enter);
     key_cap(230, 206, t::esc_key);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     draw_text(283, 210, t::help_intro_esc);
     ink_white();
     return read_until({keys::esc, keys::enter}) == keys::esc ? 1 : 2;

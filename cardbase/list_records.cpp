@@ -23,11 +23,11 @@ namespace {
 
 void count_panel(const records::RecordFiles& pair, int count) {
     panel(10, 13, 230, 100, 5, 13, 0, 7);
-    set_ink(1);
+    set_ink(colour::blue);
     std::string name_line(t::count_file_label.text);
     name_line += pair.record_name;
     draw_text(30, 37, name_line);
-    set_ink(6);
+    set_ink(colour::brown);
     std::string count_line(t::count_label.text);
     count_line += std::to_string(count);
     count_line += t::count_unit.text;
@@ -39,19 +39,19 @@ void show_card(const records::RecordFiles& pair, const records::DataRecord& reco
     auto& s = plat::screen();
     s.set_active_page(state.display_page);
     clear_screen();
-    set_ink(7);
+    set_ink(colour::light_grey);
     double_frame(0, 0, 639, 479);
     record_header(t::listing_caption, pair.record_name, number);
-    set_ink(14);
+    set_ink(colour::yellow);
     show_record(record);
-    set_ink(7);
+    set_ink(colour::light_grey);
     dialogs::bottom_line_box(t::listing_keys.cells, t::listing_keys);
     s.set_visual_page(state.display_page);
 }
 
 void closing_panel() {
     panel(190, 185, 450, 290, 8, 7, 0, 5);
-    set_ink(14);
+    set_ink(colour::yellow);
     draw_text(centre_x(t::listing_end), 210, t::listing_end);
     enter_key_notice(230, 236, 5, 15, t::back_to_menu);
 }
@@ -106,11 +106,11 @@ void print_record_screen() {
         ink_black();
         draw_field_label(row);
     }
-    set_ink(7);
+    set_ink(colour::light_grey);
     outline(4, 2, 635, 34);
     s.set_colour(13);
     draw_text(centre_x(t::print_title), 14, t::print_title);
-    set_ink(7);
+    set_ink(colour::light_grey);
     const int footer_top = ed::print_footer_top;
     outline(4, footer_top, 635, footer_top + 30);
     s.set_colour(11);

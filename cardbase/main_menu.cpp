@@ -58,7 +58,7 @@ int hint_cells(std::string_view text) {
 
 void show_menu_hint(int item) {
     ink_white();
-    set_ink(7);
+    set_ink(colour::light_grey);
     filled_frame(4, 447, 635, 477);
     ink_black();
     if (item >= 1 && item <= 5) {
@@ -88,33 +88,33 @@ void blank_area(int x1, int y1, int x2, int y2) {
 
 void draw_main_screen() {
     clear_screen();
-    set_ink(7);
+    set_ink(colour::light_grey);
     double_frame(0, 0, 639, 35);
     filled_frame(4, 2, 635, 33);
     ink_black();
     draw_text(15, 14, t::file_label);
     draw_text(96, 14, state.pair.record_name);
     draw_text(496, 14, t::title);
-    set_ink(14);
+    set_ink(colour::yellow);
     for (int item = 1; item <= 5; ++item)
         button(button_left[item], menu_top, button_right[item], 65, 7, 15, 8);
     draw_captions();
-    set_ink(7);
+    set_ink(colour::light_grey);
     double_frame(0, 66, 639, 479);
     const plat::DateTime now = plat::date_time();
     const DateTexts date = format_date(now.year, now.month, now.day, now.weekday);
-    set_ink(10);
+    set_ink(colour::light_green);
     draw_text(10, 407, date.weekday);
-    set_ink(13);
+    set_ink(colour::light_magenta);
     draw_text(10, 425, date.date);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     button(528, 392, 564, 417, 7, 15, 8);
     draw_text(530, 397, t::f1_key);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     draw_text(566, 397, t::f1_text);
     button(528, 420, 564, 445, 7, 15, 8);
     draw_text(530, 425, t::f3_key);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     draw_text(566, 425, t::f3_text);
     show_menu_hint(state.menu_item);
 }
@@ -143,7 +143,7 @@ char main_menu() {
     highlight(item);
     std::string time_text;
     for (;;) {
-        set_ink(7);
+        set_ink(colour::light_grey);
         run_clock(time_text, 260, 10);
         read_key_event();
         if (key_scan == keys::scan_f1) choice = ';';

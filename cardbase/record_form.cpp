@@ -58,7 +58,7 @@ void label_box(int cells, int x1, int y1, int x2, int y2, std::string_view capti
     const int before = ink();
     const int caption_x = centred_offset(x1, x2, cells);
     if (before != 0) {
-        set_ink(7);
+        set_ink(colour::light_grey);
         for (int y = y1; y <= y2; ++y) hline(x1, x2, y);
         ink_black();
         draw_text(caption_x, y1 + 9, caption);
@@ -76,13 +76,13 @@ void draw_field_label(int row) {
     const auto& r = row_of(row);
     label_box(r.caption_cells, 5, row_top(row), 100, row_top(row) + 26, t::field_captions[row - 1]);
     if (r.number_sentence) {
-        set_ink(14);
+        set_ink(colour::yellow);
         draw_text(110, 45 + 28 * (row - 1), t::number_sentences[row - 7]);
     }
 }
 
 void show_record(const records::DataRecord& record) {
-    set_ink(14);
+    set_ink(colour::yellow);
     for (int row = 1; row <= ed::field_count; ++row) {
         draw_field_label(row);
         const auto& r = row_of(row);
@@ -94,11 +94,11 @@ void new_record_screen(std::string& key1, std::string_view name, int number) {
     auto& s = plat::screen();
     s.set_active_page(state.display_page);
     clear_screen();
-    set_ink(7);
+    set_ink(colour::light_grey);
     double_frame(0, 0, 639, 479);
     record_header(t::adding_caption, name, number);
     for (int row = 1; row <= ed::field_count; ++row) draw_field_label(row);
-    set_ink(7);
+    set_ink(colour::light_grey);
     dialogs::bottom_line_box(t::adding_instruction.cells, t::adding_instruction);
     set_background(1);
     s.set_visual_page(state.display_page);
@@ -159,7 +159,7 @@ bool correct_record(records::DataRecord& record, int n, records::RecordFiles& pa
 void no_records_notice() {
     beep();
     panel(180, 120, 460, 225, 8, 7, 0, 2);
-    set_ink(1);
+    set_ink(colour::blue);
     draw_text(centre_x_for_length(t::no_records.cells), 145, t::no_records);
     enter_key_notice(230, 171, 2, 6, t::back_to_menu);
 }

@@ -40,18 +40,18 @@ void search_prompt(std::string& key) {
     blank_area(105, 260, 629, 426);
     blank_area(528, 392, 630, 445);
     panel(140, 108, 500, 275, 2, 10, 0, 1);
-    set_ink(7);
+    set_ink(colour::light_grey);
     dialogs::message_box(1, 152, 116, 488, 146, "");
     ink_black();
     draw_text(160, 126, t::search_caption);
-    set_ink(7);
+    set_ink(colour::light_grey);
     label_box(t::search_key_caption.cells, 155, 150, 250, 176, t::search_key_caption);
     outline(152, 148, 253, 178);
-    set_ink(7);
+    set_ink(colour::light_grey);
     dialogs::message_box(t::search_instruction.cells, 152, 216, 488, 266, t::search_instruction);
     ink_black();
     draw_text(centre_x(t::search_back), 246, t::search_back);
-    set_ink(14);
+    set_ink(colour::yellow);
     do {
         key.clear();
         edit_line(0, 260, 159, 450, key);
@@ -62,18 +62,18 @@ void card_screen(const records::RecordFiles& pair, const records::DataRecord& re
     auto& s = plat::screen();
     s.set_active_page(state.display_page);
     clear_screen();
-    set_ink(7);
+    set_ink(colour::light_grey);
     double_frame(0, 0, 639, 479);
     record_header(t::search_caption, pair.record_name, k);
     show_record(record);
-    set_ink(7);
+    set_ink(colour::light_grey);
     dialogs::bottom_line_box(t::browse_keys.cells, t::browse_keys);
     s.set_visual_page(state.display_page);
 }
 
 void end_notice() {
     panel(190, 185, 450, 290, 8, 7, 0, 5);
-    set_ink(14);
+    set_ink(colour::yellow);
     draw_text(centre_x(t::search_end), 210, t::search_end);
     enter_key_notice(250, 236, 5, 15, t::search_end_enter);
 }
@@ -91,10 +91,10 @@ bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, r
             pairstore::reopen_scan_at(pair, m);
             return true;
         }
-        set_ink(7);
+        set_ink(colour::light_grey);
         dialogs::show_correction_prompt();
         if (!correct_record(record, m, pair, entry)) return false;
-        set_ink(7);
+        set_ink(colour::light_grey);
         dialogs::bottom_line_box(t::browse_corrected.cells, t::browse_corrected);
         if (read_until({keys::ctrl_c, keys::enter}) == keys::ctrl_c) return true;
     }
@@ -134,7 +134,7 @@ void browse_matches(records::RecordFiles& pair, std::string key) {
         // A pair that may only be looked at: the card stays on the screen.
         while (pair.read_only && (last == keys::ctrl_q || last == '1')) {
             bottom_notice(t::read_only_pair);
-            set_ink(7);
+            set_ink(colour::light_grey);
             dialogs::bottom_line_box(t::browse_keys.cells, t::browse_keys);
             last = read_until({keys::enter, keys::ctrl_p, '0', '1', keys::ctrl_q});
         }

@@ -49,7 +49,7 @@ void open_start_pair(records::RecordFiles& pair) {
 void logo_failure_screen() {
     beep();
     panel(168, 88, 472, 215, 7, 15, 0, 6);
-    set_ink(14);
+    set_ink(colour::yellow);
     draw_text(centre_x(t::logo_failed), 110, t::logo_failed);
     draw_text(centre_x(t::logo_failed_file), 135, t::logo_failed_file);
     enter_key_notice(245, 171, 6, 10, t::logo_failed_enter);

@@ -29,17 +29,17 @@ void draw_source_screen() {
     toggle_page(state.active_page);
     fb().set_active_page(state.active_page);
     set_background(1);
-    set_ink(15);
+    set_ink(colour::white);
     dialogs::clear_to_border(347);
-    set_ink(14);
+    set_ink(colour::yellow);
     draw_heading_bar(t::source_heading, state.record_name);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     draw_text(10, 55, t::source_instruction);
     filled_frame(5, 105, 120, 135);
     ink_black();
     draw_text(28, 115, t::name_caption);
     ink_white();
-    set_ink(7);
+    set_ink(colour::light_grey);
     if (mono_display) {
         double_frame(4, 140, 635, 173);
     } else {
@@ -60,15 +60,15 @@ void not_found_notice(const std::string& rejected, const texts::ScreenText& why)
     fb().get_image(180, 120, 460, 225, state.highlight_image.data());
     beep();
     panel(180, 120, 460, 225, 8, 7, 0, 2);
-    set_ink(1);
+    set_ink(colour::blue);
     draw_text(centre_x_for_length(why.cells), 145, why);
     key_cap(230, 171, t::enter_key, 50, 2);
-    set_ink(15);
+    set_ink(colour::white);
     draw_text(283, 175, t::go_on);
     read_until({keys::enter});
     fb().put_image(180, 120, state.highlight_image.data(), state.highlight_image.size(), plat::PutMode::copy);
     // Drawn in the background colour, the rejected name leaves the field.
-    set_ink(1);
+    set_ink(colour::blue);
     draw_text(130, 115, rejected);
 }
 
@@ -87,7 +87,7 @@ void choose_source() {
     for (;;) {
         std::string typed;
         do {
-            set_ink(11);
+            set_ink(colour::light_cyan);
             typed.clear();
             edit_line(2, 130, 115, 194, typed, text_limit, EditorSounds::converter);
         } while (typed.empty());

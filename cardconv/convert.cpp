@@ -152,7 +152,7 @@ void convert_to_text() {
     if (!can_open_record_file(state.record_file)) {
         beep();
         panel(180, 100, 460, 225, 8, 7, 0, 3);
-        set_ink(1);
+        set_ink(colour::blue);
         draw_text(centre_x(t::cannot_open_1), 125, t::cannot_open_1);
         draw_text(centre_x(t::cannot_open_2), 148, t::cannot_open_2);
         wait_for_enter();
@@ -160,7 +160,7 @@ void convert_to_text() {
     }
     dos::assign(state.text_file, state.text_name);
     panel(170, 100, 470, 205, 8, 7, 0, 5);
-    set_ink(14);
+    set_ink(colour::yellow);
     draw_text(centre_x(t::working), 145, t::working);
     std::string failure;
     const std::uint16_t code = write_text_file(state.record_file, state.text_name, &failure);
@@ -168,7 +168,7 @@ void convert_to_text() {
     // still the one that was there before.
     if (code != 0) fail_line(failure, code);
     panel(190, 120, 450, 225, 7, 15, 0, 1);
-    set_ink(14);
+    set_ink(colour::yellow);
     draw_text(centre_x(t::done), 145, t::done);
     wait_for_enter();
 }

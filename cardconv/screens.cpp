@@ -65,7 +65,7 @@ void remove_highlight(int item) {
 
 void wait_for_enter() {
     key_cap(230, 171, t::enter_key);
-    set_ink(15);
+    set_ink(colour::white);
     draw_text(283, 175, t::go_on);
     read_until({keys::enter});
 }
@@ -80,7 +80,7 @@ void clear_to_black(int x1, int y1, int x2, int y2) {
 
 void show_item_hint(int item) {
     ink_white();
-    set_ink(7);
+    set_ink(colour::light_grey);
     filled_frame(4, 315, 635, 345);
     ink_black();
     if (item >= 1 && item <= 3) {
@@ -93,7 +93,7 @@ void show_item_hint(int item) {
 void draw_converter_screen() {
     clear_screen();
     ink_white();
-    set_ink(7);
+    set_ink(colour::light_grey);
     double_frame(0, 0, 639, 35);
     filled_frame(4, 2, 635, 33);
     ink_black();
@@ -101,45 +101,45 @@ void draw_converter_screen() {
     draw_text(96, 14, state.record_name);
     draw_text(centre_x_for_length(t::title.cells), 14, t::title);
     draw_text(edition_caption_x, 14, t::edition_caption);
-    set_ink(10);
+    set_ink(colour::light_green);
     draw_text(2, 46, t::menu_labels);
     ink_white();
-    set_ink(7);
+    set_ink(colour::light_grey);
     double_frame(0, 66, 639, 347);
-    set_ink(13);
+    set_ink(colour::light_magenta);
     draw_text(10, 295, t::footer);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     if (mono_display) {
         key_box(t::f1_key.cells, 550, 290, 586, 315, t::f1_key.text.data());
     } else {
         button(550, 290, 586, 315, 7, 15, 8);
-        set_ink(0);
+        set_ink(colour::black);
         draw_text(553, 295, t::f1_key);
     }
-    set_ink(11);
+    set_ink(colour::light_cyan);
     draw_text(588, 295, t::f1_text);
     show_item_hint(state.menu_item);
 }
 
 void draw_title_panel() {
     panel(145, 130, 495, 245, 5, 13, 0, 3);
-    set_ink(6);
+    set_ink(colour::brown);
     draw_text(centre_x(t::panel_title), 160, t::panel_title);
-    set_ink(5);
+    set_ink(colour::magenta);
     draw_text(centre_x(t::panel_subtitle), 185, t::panel_subtitle);
-    set_ink(1);
+    set_ink(colour::blue);
     draw_text(centre_x(t::panel_line), 215, t::panel_line);
 }
 
 void draw_help_screen() {
     clear_to_black(4, 74, 635, 344);
-    set_ink(13);
+    set_ink(colour::light_magenta);
     draw_text(centre_x(t::help_heading), 80, t::help_heading);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     for (int i = 0; i < 9; ++i) draw_text(10, 109 + 24 * i, t::help_lines[i]);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     key_cap(240, 316, t::enter_key, 50, 0);
-    set_ink(14);
+    set_ink(colour::yellow);
     draw_text(293, 320, t::help_enter);
 }
 
@@ -165,7 +165,7 @@ char converter_menu() {
     highlight(item);
     ink_white();
     for (;;) {
-        set_ink(7);
+        set_ink(colour::light_grey);
         read_key_event();
         if (key_scan == keys::scan_left || key_scan == keys::scan_right) {
             remove_highlight(item);

@@ -24,7 +24,7 @@ void bottom_line_box(int cells, std::string_view text) {
 
 void bottom_notice(std::string_view text) {
     const int noted = screen::ink();
-    screen::set_ink(7);
+    screen::set_ink(screen::colour::light_grey);
     bottom_line_box(screen::counted_cells(text), text);
     screen::beep();
     screen::read_until({screen::keys::enter});
@@ -90,14 +90,14 @@ bool ask_leave(const LeaveQuestion& texts) {
     using namespace screen;
     beep();
     panel(168, 112, 472, 255, 7, 15, 0, 6);
-    set_ink(14);
+    set_ink(colour::yellow);
     message_box(texts.question.cells, 180, 120, 460, 150, texts.question);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     key_cap(210, 171, texts.enter_key, 50, texts.key_outline);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     draw_text(263, 175, texts.enter_caption);
     key_cap(210, 201, texts.esc_key, 50, texts.key_outline);
-    set_ink(11);
+    set_ink(colour::light_cyan);
     draw_text(263, 205, texts.esc_caption);
     ink_white();
     return read_enter_or_lone_esc();

@@ -34,7 +34,7 @@ const texts::ScreenText& error_line(std::uint8_t code) {
 
 void key_with_caption(int y, const texts::ScreenText& key, std::string_view caption) {
     screen::key_cap(230, y, key);
-    screen::set_ink(1);
+    screen::set_ink(screen::colour::blue);
     screen::draw_text(283, y + 4, caption);
 }
 
@@ -46,20 +46,20 @@ char ask_retry_abort() {
     screen::beep();
     screen::panel(165, 80, 475, 240, 7, 15, 0, 6);
     if (critical_error.disk_error) {
-        screen::set_ink(15);
+        screen::set_ink(screen::colour::white);
         std::string line;
         line.reserve(t::drive_line.text.size() + 1);
         line.append(t::drive_line.text);
         line.push_back(static_cast<char>('A' + critical_error.drive));
         screen::draw_text(screen::centre_x_for_length(20), 100, line);
-        screen::set_ink(11);
+        screen::set_ink(screen::colour::light_cyan);
         const auto& e = error_line(critical_error.error_code);
         screen::draw_text(screen::centre_x_for_length(e.cells), 125, e);
     } else {
-        screen::set_ink(15);
+        screen::set_ink(screen::colour::white);
         screen::draw_text(screen::centre_x_for_length(t::device_line.cells), 120, t::device_line);
     }
-    screen::set_ink(14);
+    screen::set_ink(screen::colour::yellow);
     screen::draw_text(screen::centre_x_for_length(t::retry_question.cells), 150, t::retry_question);
     key_with_caption(176, t::retry_key, t::retry_caption);
     key_with_caption(206, t::abort_key, t::abort_caption);
@@ -91,11 +91,11 @@ void foreign_probe_notice() {
     fb.set_active_page(fb.visual_page());
     screen::beep();
     screen::panel(165, 80, 475, 240, 7, 15, 0, 6);
-    screen::set_ink(15);
+    screen::set_ink(screen::colour::white);
     screen::draw_text(screen::centre_x_for_length(t::probe_foreign_1.cells), 105, t::probe_foreign_1);
     screen::draw_text(screen::centre_x_for_length(t::probe_foreign_2.cells), 130, t::probe_foreign_2);
     screen::draw_text(screen::centre_x_for_length(t::probe_foreign_3.cells), 155, t::probe_foreign_3);
-    screen::set_ink(14);
+    screen::set_ink(screen::colour::yellow);
     screen::draw_text(screen::centre_x_for_length(t::probe_foreign_enter.cells), 200, t::probe_foreign_enter);
     screen::read_until({screen::keys::enter});
     fb.set_active_page(active);

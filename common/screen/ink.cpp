@@ -53,8 +53,8 @@ void set_ink(int colour) {
     fb().set_colour(colour);
 }
 
-void ink_black() { set_ink(0); }
-void ink_white() { set_ink(15); }
+void ink_black() { set_ink(colour::black); }
+void ink_white() { set_ink(colour::white); }
 int ink() { return fb().colour(); }
 
 void clear_screen() { fb().clear_viewport(); }
@@ -119,7 +119,7 @@ void button(int x1, int y1, int x2, int y2, int face, int light, int shadow) {
         bevel_frame(x1, y1, x2, y2);
         return;
     }
-    set_ink(0);
+    set_ink(colour::black);
     auto& s = fb();
     filled_rect_polygon(x1, y1, x2, y2, face);
     const std::array<plat::Point, 6> top_left{
@@ -139,7 +139,7 @@ void panel(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4) {
         for (const auto& in : insets) outline(x1 + in[0], y1 + in[1], x2 - in[0], y2 - in[1]);
         return;
     }
-    set_ink(0);
+    set_ink(colour::black);
     filled_rect_polygon(x1, y1, x2, y2, c1);
     filled_rect_polygon(x1 + 3, y1 + 2, x2 - 3, y2 - 2, c2);
     filled_rect_polygon(x1 + 7, y1 + 5, x2 - 7, y2 - 5, c1);

@@ -6,6 +6,13 @@
 
 namespace screen {
 
+// The palette's colours by name, as set_ink takes them.
+namespace colour {
+inline constexpr int black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6,
+                     light_grey = 7, dark_grey = 8, light_blue = 9, light_green = 10, light_cyan = 11,
+                     light_red = 12, light_magenta = 13, yellow = 14, white = 15;
+}  // namespace colour
+
 // True once open_graphics found the Hercules adapter.
 extern bool mono_display;
 

@@ -74,7 +74,7 @@ struct Editor {
         draw_cursor(pen_x, y, block_cursor());
     }
     void erase_cursor() {
-        set_ink(0);
+        set_ink(colour::black);
         draw_cursor(pen_x, y, block_cursor());
         set_ink(entry_ink);
     }
@@ -140,7 +140,7 @@ struct Editor {
             pen_x = static_cast<std::int16_t>(pen_x - 8);
         }
         // A mark is blacked out with the lift it was drawn with; the pen stays.
-        set_ink(0);
+        set_ink(colour::black);
         std::int16_t px = pen_x;
         std::int16_t py = y;
         draw_glyph(code, previous, px, py, glyphs);
@@ -170,7 +170,7 @@ struct Editor {
         // shown, then taken away again.
         if (px > limit || text.size() >= capacity) {
             refuse();
-            set_ink(0);
+            set_ink(colour::black);
             std::int16_t ex = pen_x;
             std::int16_t ey = y;
             draw_glyph(k, previous, ex, ey, glyphs);

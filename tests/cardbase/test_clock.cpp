@@ -116,7 +116,7 @@ protected:
     void grey_bar() {
         fb().set_fill(7);
         fb().bar(250, 5, 400, 30);
-        screen::set_ink(7);
+        screen::set_ink(screen::colour::light_grey);
     }
     // Whether the cell at x shows exactly `text` drawn black on grey, as a
     // fresh drawing would.

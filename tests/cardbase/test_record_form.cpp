@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(Form, RecordHeaderShowsNumberPlusOneAndNoneForMinusOne) {
-    screen::set_ink(7);
+    screen::set_ink(screen::colour::light_grey);
     record_header("Caption", "GENERAL2.DTA", -1);
     EXPECT_EQ(count(550, 14, 630, 26, 0), 0) << "no record number";
     EXPECT_EQ(screen::ink(), 7);
@@ -41,7 +41,7 @@ TEST_F(Form, RecordHeaderShowsNumberPlusOneAndNoneForMinusOne) {
 }
 
 TEST_F(Form, ACaptionOfTwelveCellsStartsOnePixelLeftOfItsBox) {
-    screen::set_ink(14);
+    screen::set_ink(screen::colour::yellow);
     label_box(12, 5, 36, 100, 62, "MMMMMMMMMMMM");
     // The first cell's pen is at x 4, outside the box; its glyph starts at 5.
     EXPECT_GT(count(5, 45, 5, 56, 0), 0) << "the caption reaches the box's left edge";
@@ -50,7 +50,7 @@ TEST_F(Form, ACaptionOfTwelveCellsStartsOnePixelLeftOfItsBox) {
 }
 
 TEST_F(Form, PrintFormBlanksTheBoxInsideItsGreyBorderAndLeavesWhite) {
-    screen::set_ink(14);
+    screen::set_ink(screen::colour::yellow);
     draw_field_label(1);
     screen::ink_black();
     draw_field_label(1);
@@ -61,7 +61,7 @@ TEST_F(Form, PrintFormBlanksTheBoxInsideItsGreyBorderAndLeavesWhite) {
 }
 
 TEST_F(Form, ARowOutsideTheTableDrawsNothing) {
-    screen::set_ink(14);
+    screen::set_ink(screen::colour::yellow);
     draw_field_label(0);
     draw_field_label(records::edition::field_count + 1);
     EXPECT_EQ(count(0, 0, 639, 479, 7), 0);

@@ -23,7 +23,7 @@ TEST_F(Toolkit, MessageBoxCentresByItsCellCountOnTheScreenWidth) {
     };
     for (const Case c : {Case{80, 0}, Case{1, 316}, Case{27, 212}}) {
         begin();
-        set_ink(14);
+        set_ink(colour::yellow);
         dialogs::message_box(c.cells, 0, 120, 639, 150, "I");
         EXPECT_EQ(ink(), 14) << "the ink comes back";
         // "I" is drawn in black inside the yellow block, text row at top + 11.
@@ -43,7 +43,7 @@ TEST_F(Toolkit, MessageBoxCentresByItsCellCountOnTheScreenWidth) {
 
 TEST_F(Toolkit, MessageBoxWithAnEmptyTextIsOnlyTheBlock) {
     begin();
-    set_ink(7);
+    set_ink(colour::light_grey);
     dialogs::message_box(1, 152, 116, 488, 146, "");
     for (int x = 155; x <= 485; ++x)
         for (int y = 118; y <= 144; ++y) ASSERT_EQ(px(x, y), 7) << x << "," << y;
@@ -51,11 +51,11 @@ TEST_F(Toolkit, MessageBoxWithAnEmptyTextIsOnlyTheBlock) {
 
 TEST_F(Toolkit, CorrectionPromptBlanksTheCaptionAndShowsItsInstruction) {
     begin();
-    set_ink(7);
+    set_ink(colour::light_grey);
     dialogs::bottom_line_box(3, "abc");
     fb().set_colour(14);
     fb().bar(10, 5, 150, 31);  // the caption area, in another colour
-    set_ink(7);
+    set_ink(colour::light_grey);
     dialogs::show_correction_prompt();
     EXPECT_EQ(ink(), 7);
     EXPECT_EQ(px(10, 5), 7) << "filled with the fill style the box left";
@@ -95,7 +95,7 @@ TEST_P(PrinterCheck, WaitsUntilReadyOrGivenUp) {
     const auto& c = GetParam();
     begin(c.keys);
     plat::key_waiting();
-    set_ink(7);
+    set_ink(colour::light_grey);
     const auto t0 = plat::run_time_ms();
     EXPECT_EQ(dialogs::wait_printer_ready(1), c.result);
     const auto spent = plat::run_time_ms() - t0;

@@ -26,11 +26,11 @@ protected:
     void expect_drawn_at(const std::vector<std::pair<std::string, std::pair<int, int>>>& expected,
                          bool with_extension, screen::GlyphSet glyphs) {
         screen::clear_screen();
-        screen::set_ink(15);
+        screen::set_ink(screen::colour::white);
         dosui::list_files(".DTA", with_extension, glyphs);
         const std::vector<int> drawn = pixels();
         screen::clear_screen();
-        screen::set_ink(15);
+        screen::set_ink(screen::colour::white);
         for (const auto& [name, at] : expected) {
             if (glyphs == screen::GlyphSet::converter)
                 screen::draw_text_converter(at.first, at.second, name);
@@ -80,7 +80,7 @@ TEST_F(FileList, FiftyFilesShowFortyFourInNineRows) {
     ASSERT_EQ(names.size(), 44u);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     screen::clear_screen();
-    screen::set_ink(15);
+    screen::set_ink(screen::colour::white);
     dosui::list_files(".DTA", false);
     auto row_lit = [&](int y) {
         for (int x = 0; x < 640; ++x)
@@ -95,7 +95,7 @@ TEST_F(FileList, FiftyFilesShowFortyFourInNineRows) {
 TEST_F(FileList, AnEmptyFolderDrawsNothing) {
     begin();
     screen::clear_screen();
-    screen::set_ink(15);
+    screen::set_ink(screen::colour::white);
     dosui::list_files(".DTA", false);
     for (int v : pixels()) ASSERT_EQ(v, 0);
 }

@@ -10,23 +10,23 @@ using namespace screen;
 
 TEST_F(Toolkit, SetInkTurnsEveryColourButBlackWhiteOnMonochrome) {
     begin();
-    set_ink(7);
+    set_ink(colour::light_grey);
     EXPECT_EQ(ink(), 7);
-    set_ink(0);
+    set_ink(colour::black);
     EXPECT_EQ(ink(), 0);
     plat::stop_for_test();
     started_ = false;
     begin("", plat::Adapter::hercules);
     EXPECT_TRUE(mono_display);
-    set_ink(7);
+    set_ink(colour::light_grey);
     EXPECT_EQ(ink(), 15);
-    set_ink(0);
+    set_ink(colour::black);
     EXPECT_EQ(ink(), 0);
 }
 
 TEST_F(Toolkit, FilledFrameLeavesItsGapsAndTheFillInTheInk) {
     begin();
-    set_ink(7);
+    set_ink(colour::light_grey);
     filled_frame(4, 447, 635, 477);
     EXPECT_EQ(px(4, 447), 7) << "outline corner";
     EXPECT_EQ(px(5, 460), 0) << "gap of 2 at the side";
@@ -41,7 +41,7 @@ TEST_F(Toolkit, FilledFrameLeavesItsGapsAndTheFillInTheInk) {
 
 TEST_F(Toolkit, DoubleFrameInsetsThreeAndTwo) {
     begin();
-    set_ink(7);
+    set_ink(colour::light_grey);
     double_frame(0, 66, 639, 479);
     EXPECT_EQ(px(0, 66), 7);
     EXPECT_EQ(px(3, 68), 7);
@@ -54,7 +54,7 @@ TEST_F(Toolkit, ClearedFrameBlanksTwoBeyondAndLeavesFillOne) {
     begin();
     fb().set_fill(14);
     fb().bar(0, 440, 639, 479);
-    set_ink(7);
+    set_ink(colour::light_grey);
     cleared_frame(6, 449, 633, 475);
     EXPECT_EQ(px(4, 447), 0) << "two beyond the corner";
     EXPECT_EQ(px(3, 446), 14) << "three beyond stays";
@@ -66,7 +66,7 @@ TEST_F(Toolkit, ClearedFrameBlanksTwoBeyondAndLeavesFillOne) {
 
 TEST_F(Toolkit, ButtonBevelsOnColourReachTheirOutlinesAndLeaveInkBlack) {
     begin();
-    set_ink(14);
+    set_ink(colour::yellow);
     button(120, 37, 216, 65, 7, 15, 8);
     EXPECT_EQ(ink(), 0);
     EXPECT_EQ(fb().fill_colour(), 8);
@@ -84,14 +84,14 @@ TEST_F(Toolkit, ButtonBevelsOnColourReachTheirOutlinesAndLeaveInkBlack) {
 
 TEST_F(Toolkit, ButtonAndKeyBoxOnMonochromeAreTheBevelFrameInWhite) {
     begin("", plat::Adapter::hercules);
-    set_ink(0);
+    set_ink(colour::black);
     button(0, 0, 50, 24, 7, 15, 8);
     EXPECT_EQ(ink(), 15);
     EXPECT_EQ(px(0, 0), 15);
     EXPECT_EQ(px(4, 4), 15);
     EXPECT_EQ(px(2, 2), 15) << "corner line";
     EXPECT_EQ(px(10, 10), 0) << "face not filled";
-    set_ink(0);
+    set_ink(colour::black);
     key_box(5, 100, 0, 150, 20, "Enter");
     EXPECT_EQ(ink(), 0) << "key_box gives the ink back";
     EXPECT_EQ(px(100, 0), 15);
@@ -122,7 +122,7 @@ TEST_F(Toolkit, PanelOnMonochromeIsClearedAndOutlined) {
     begin("", plat::Adapter::hercules);
     fb().set_fill(15);
     fb().bar(0, 0, 300, 300);
-    set_ink(15);
+    set_ink(colour::white);
     panel(100, 100, 200, 200, 7, 15, 0, 6);
     EXPECT_EQ(px(150, 150), 0) << "cleared inside";
     EXPECT_EQ(px(101, 150), 15) << "inset 1";

@@ -54,7 +54,7 @@ TEST_F(Toolkit, EachPixelRowBecomesTwoNeedles) {
     for (const Case c :
          {Case{0, 0xC0, 0}, Case{1, 0x30, 0}, Case{3, 0x03, 0}, Case{4, 0, 0xC0}, Case{7, 0, 0x03}}) {
         begin();
-        set_ink(7);
+        set_ink(colour::light_grey);
         screen::hline(0, 639, 8 + c.row);  // second band
         print_screen(15);
         plat::stop_for_test();

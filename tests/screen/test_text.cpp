@@ -55,7 +55,7 @@ protected:
         setup.adapter = adapter;
         plat::start_for_test({"cardbase2", 640, 480}, setup);
         screen::open_graphics();
-        screen::set_ink(15);
+        screen::set_ink(screen::colour::white);
     }
     void SetUp() override { start(); }
     void TearDown() override { plat::stop_for_test(); }
@@ -207,7 +207,7 @@ TEST_F(TextTest, UnderlinedCellsJoin) {
 }
 
 TEST_F(TextTest, RecordManagerDrawsInTheInkAndLeavesIt) {
-    screen::set_ink(14);
+    screen::set_ink(screen::colour::yellow);
     screen::draw_text(100, 50, "W");
     for (auto [x, y] : lit(fb())) EXPECT_EQ(fb().get_pixel(x, y), 14);
     EXPECT_EQ(screen::ink(), 14);
@@ -227,7 +227,7 @@ TEST_F(TextTest, ConverterSetsTheInkThroughTheMonochromeRule) {
 }
 
 TEST_F(TextTest, ConverterKeepsTheColourOnTheColourScreen) {
-    screen::set_ink(14);
+    screen::set_ink(screen::colour::yellow);
     screen::draw_text_converter(100, 80, "W");
     EXPECT_EQ(screen::ink(), 14);
     EXPECT_EQ(fb().get_pixel(101, 83), 14);

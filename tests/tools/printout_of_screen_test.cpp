@@ -26,7 +26,7 @@ TEST(PrintoutOfAScreen, EachScreenPixelIsATwoByTwoDotAtThePrintersGeometry) {
     screen::open_graphics();
     auto& s = plat::screen();
     // A frame round the screen, a bar, and single pixels in rows 3 and 4 of a band.
-    screen::set_ink(7);
+    screen::set_ink(screen::colour::light_grey);
     screen::outline(0, 0, 639, 479);
     s.set_fill(14);
     s.bar(100, 200, 109, 207);
