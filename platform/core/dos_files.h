@@ -33,7 +33,7 @@ struct File {
 void assign(File& file, std::string_view name);
 
 // Files of fixed-size units. Each failure stores its code in the I/O status.
-void open_file(File& file, std::uint32_t unit);    // existing file, read-write, at unit 0
+void open_file(File& file, std::uint32_t unit);  // existing file, read-write, at unit 0
 // Existing file, for reading only: a reader of a file it may not write.
 void open_file_reading(File& file, std::uint32_t unit);
 void create_file(File& file, std::uint32_t unit);  // new or emptied, read-write
