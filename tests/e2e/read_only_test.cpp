@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/e2e/harness.h"
@@ -115,6 +116,26 @@ TEST_P(ReadOnly, EveryMenuItemLooksAndNoneWrites) {
     EXPECT_EQ(screenshot("list.png").at(100, 462), grey) << "the listing shows a card";
 }
 
+// Item 4 that ends with 0 gives back the pair it began with as it was:
+// still only looked at, so nothing of it is written and no history is made.
+TEST_P(ReadOnly, BackFromItem4ThePairIsStillOnlyLookedAt) {
+    fs::permissions(work_, fs::perms(0755));
+    fs::create_directory(path("ARCHIVE.DTA"));
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(path("ARCHIVE.DTA").c_str(), nobody, nobody), 0);
+    }
+    if (GetParam().protection == Protection::folder) fs::permissions(work_, fs::perms(0555));
+    const Result r = run(edition(), "read_only_back_from_item4");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(pair_unchanged());
+    EXPECT_EQ(other_files(), std::vector<std::string>{"ARCHIVE.DTA"}) << "no history, no work file";
+    const auto found = screenshot("found.png");
+    EXPECT_EQ(found.at(100, 462), grey) << "the first card with the browse keys";
+    const auto refused = bottom_line(screenshot("delete.png"));
+    ASSERT_EQ(run(edition(), "read_only_every_item").exit_code, 0);
+    EXPECT_EQ(refused, bottom_line(screenshot("delete.png"))) << "Ctrl-Q gets the read-only notice";
+}
+
 INSTANTIATE_TEST_SUITE_P(Protections, ReadOnly,
                          ::testing::Values(Case{"files1", 1, Protection::files},
                                            Case{"files2", 2, Protection::files},
@@ -145,6 +166,60 @@ TEST_P(WriteProtectedFiles, TheConverterWritesTheTextOfThePair) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(pair_unchanged());
     EXPECT_NE(text(base()).find("CALL2"), std::string::npos);
+}
+
+// A history of one deleted card, CALL9, as the record managers write it.
+Bytes history_of_one(int edition, std::size_t card_size, const Bytes& card) {
+    Bytes h(32, 0);
+    const std::string magic = "CARDBASE HISTORY";
+    std::copy(magic.begin(), magic.end(), h.begin());
+    auto put16 = [&h](std::size_t at, std::uint32_t v) {
+        h[at] = static_cast<std::uint8_t>(v & 0xFF);
+        h[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+    };
+    h[16] = 1;
+    h[17] = static_cast<std::uint8_t>(edition);
+    put16(18, static_cast<std::uint32_t>(card_size));
+    put16(20, static_cast<std::uint32_t>(card_size + 16));
+    const std::size_t at = h.size();
+    h.resize(at + card_size + 16, 0);
+    put16(at, 2026);
+    h[at + 2] = 12;
+    h[at + 3] = 22;
+    h[at + 4] = 10;
+    h[at + 7] = 'D';
+    h[at + 8] = static_cast<std::uint8_t>(edition);
+    std::copy(card.begin(), card.end(), h.begin() + static_cast<long>(at + 12));
+    std::uint32_t sum = 2166136261u;
+    for (std::size_t i = at; i < h.size() - 4; ++i) sum = (sum ^ h[i]) * 16777619u;
+    put16(h.size() - 4, sum & 0xFFFF);
+    put16(h.size() - 2, sum >> 16);
+    return h;
+}
+
+// A kept card is not put back into a pair that may only be looked at: one
+// line, and every file as it was.
+TEST_P(WriteProtectedFiles, ARestoreIsRefusedAndWritesNothing) {
+    const std::string his = base() + ".HIS";
+    fs::permissions(work_, fs::perms(0755));
+    write(his, history_of_one(edition(), card_size(), cards({"CALL9"}, false)));
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(path(his).c_str(), nobody, nobody), 0);
+    }
+    const Bytes before = bytes(his);
+    const Result listed = run_checker({"--history", base()});
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("deleted    CALL9"), std::string::npos) << listed.out;
+
+    const Result r = run_checker({"--restore=1", base()});
+    EXPECT_EQ(r.exit_code, 2) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("cardcheck: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(pair_unchanged());
+    EXPECT_EQ(bytes(his), before);
+    EXPECT_EQ(other_files(), std::vector<std::string>{his});
 }
 
 INSTANTIATE_TEST_SUITE_P(Protections, WriteProtectedFiles,
