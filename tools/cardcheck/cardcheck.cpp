@@ -247,6 +247,7 @@ void cut_partial(Pair& p) {
 int run(const Options& o, std::ostream& out, std::ostream& err) {
     Pair p;
     p.base = base_name(o.name);
+    pairstore::set_lock_notice_name("cardcheck");
     if (o.history) return list_history(p.base, o.edition, out, err);
     if (o.restore) return restore_card(p.base, *o.restore, o.edition, out, err);
     p.card_name = pairstore::record_name_of(p.base);
@@ -255,11 +256,8 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     // The check alone takes nothing.
     std::optional<pairstore::WriteLock> lock;
     if (o.repair) {
-        pairstore::set_lock_notice_name("cardcheck");
         lock.emplace();
-        if (lock->busy())
-            throw Stop{p.base + ": another program has been writing in this folder for " +
-                       std::to_string(pairstore::lock_wait_ms / 1000) + " seconds; nothing written"};
+        if (lock->busy()) throw Stop{busy_line(p.base)};
     }
     check(o, p);
     if (p.index_missing) p.findings.lines[1] = p.index_name + ": missing";
