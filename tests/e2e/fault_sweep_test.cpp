@@ -23,18 +23,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using Files = std::map<std::string, Bytes>;
 
-constexpr std::size_t R = 676, E = 159;  // edition 2
-
-// A card of edition 2 with a call sign and an operator's name; its entry is
-// its first E bytes.
-Bytes card(const std::string& call, const std::string& name) {
-    Bytes c(R, 0);
-    c[0] = static_cast<std::uint8_t>(call.size());
-    std::memcpy(c.data() + 1, call.data(), call.size());
-    c[36] = static_cast<std::uint8_t>(name.size());
-    std::memcpy(c.data() + 37, name.data(), name.size());
-    return c;
-}
+constexpr std::size_t R = edition2_card, E = edition2_entry;
+constexpr auto card = edition2_card_of;
 
 // Entry and card agree on the texts of the key fields (the bytes after a
 // text are not part of it).

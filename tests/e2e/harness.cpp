@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -208,6 +209,22 @@ std::string field(const std::vector<std::uint8_t>& file, std::size_t offset) {
     if (offset + 1 + len > file.size()) return {};
     return std::string(file.begin() + static_cast<long>(offset) + 1,
                        file.begin() + static_cast<long>(offset + 1 + len));
+}
+
+std::vector<std::uint32_t> area(const tools::RgbImage& shot, int x1, int y1, int x2, int y2) {
+    std::vector<std::uint32_t> out;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) out.push_back(shot.at(x, y));
+    return out;
+}
+
+std::vector<std::uint8_t> edition2_card_of(const std::string& call, const std::string& name) {
+    std::vector<std::uint8_t> c(edition2_card, 0);
+    c[0] = static_cast<std::uint8_t>(call.size());
+    std::memcpy(c.data() + 1, call.data(), call.size());
+    c[36] = static_cast<std::uint8_t>(name.size());
+    std::memcpy(c.data() + 37, name.data(), name.size());
+    return c;
 }
 
 }  // namespace e2e

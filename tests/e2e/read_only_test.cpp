@@ -86,12 +86,6 @@ protected:
         }
         return out;
     }
-    static std::vector<std::uint32_t> area(const tools::RgbImage& shot, int x1, int y1, int x2, int y2) {
-        std::vector<std::uint32_t> out;
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x) out.push_back(shot.at(x, y));
-        return out;
-    }
     static std::vector<std::uint32_t> bottom_line(const tools::RgbImage& shot) {
         return area(shot, 8, 452, 631, 470);
     }

@@ -23,16 +23,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-constexpr std::size_t R = 676, E = 159;  // edition 2
-
-Bytes card(const std::string& call, const std::string& name) {
-    Bytes c(R, 0);
-    c[0] = static_cast<std::uint8_t>(call.size());
-    std::memcpy(c.data() + 1, call.data(), call.size());
-    c[36] = static_cast<std::uint8_t>(name.size());
-    std::memcpy(c.data() + 37, name.data(), name.size());
-    return c;
-}
+constexpr std::size_t R = edition2_card, E = edition2_entry;
+constexpr auto card = edition2_card_of;
 
 std::string typed_card(const std::string& call, const std::string& name) {
     std::string keys = "\"`" + call + "\" Enter \"`" + name + "\" Enter";
