@@ -10,6 +10,7 @@
 #include "common/pairstore/pair_lock.h"
 #include "common/pairstore/repair.h"
 #include "platform/core/dos_files.h"
+#include "platform/core/options.h"
 #include "tools/cardcheck/history_commands.h"
 #include "tools/cardcheck/pair_check.h"
 
@@ -82,7 +83,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
         }
     }
     if (!named) {
-        err << usage << "\n";
+        err << "cardcheck: no pair named; " << usage << "\n";
         return std::nullopt;
     }
     if (int(o.repair) + int(o.history) + int(o.restore.has_value()) > 1) {
@@ -309,11 +310,16 @@ int cardcheck_command(const std::vector<std::string>& args, std::ostream& out, s
                "  --cut-partial  with --repair: drops a partial card at the end of the card file\n"
                "  --history      lists the cards kept in NAME.HIS as they were before a deletion\n"
                "                 or a correction, numbered from 1, oldest first\n"
+               "  --version, -V  prints the name and version and ends\n"
                "  --restore=N    puts kept card N back as the last card of the pair; the history\n"
                "                 keeps it (exit code 2 and nothing written when it cannot)\n"
                "Exit code: 0 the pair is sound, 1 problems found (with --history: damaged kept\n"
                "cards), 2 the pair or its history could not be read, the repair not written or\n"
                "the card not put back (then the files are as they were).\n";
+        return 0;
+    }
+    if (args.size() == 2 && (args[1] == "--version" || args[1] == "-V")) {
+        out << plat::version_line("cardcheck");
         return 0;
     }
     const std::optional<Options> options = parse(args, err);
