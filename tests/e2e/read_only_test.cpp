@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "tests/e2e/harness.h"
@@ -193,13 +192,14 @@ Bytes history_of_one(int edition, std::size_t card_size, const Bytes& card) {
 
 // A kept card is not put back into a pair that may only be looked at: one
 // line, and every file as it was.
-TEST_P(WriteProtectedFiles, ARestoreIsRefusedAndWritesNothing) {
+TEST_P(ReadOnly, ARestoreIsRefusedAndWritesNothing) {
     const std::string his = base() + ".HIS";
     fs::permissions(work_, fs::perms(0755));
     write(his, history_of_one(edition(), card_size(), cards({"CALL9"}, false)));
     if (geteuid() == 0) {
         ASSERT_EQ(lchown(path(his).c_str(), nobody, nobody), 0);
     }
+    if (GetParam().protection == Protection::folder) fs::permissions(work_, fs::perms(0555));
     const Bytes before = bytes(his);
     const Result listed = run_checker({"--history", base()});
     EXPECT_EQ(listed.exit_code, 0) << listed.err;
@@ -209,8 +209,8 @@ TEST_P(WriteProtectedFiles, ARestoreIsRefusedAndWritesNothing) {
     EXPECT_EQ(r.exit_code, 2) << r.out;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("cardcheck: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err, "cardcheck: " + base() +
+                         ".DTA: read-only (its files or its folder may not be written); nothing written\n");
     EXPECT_TRUE(pair_unchanged());
     EXPECT_EQ(bytes(his), before);
     EXPECT_EQ(other_files(), std::vector<std::string>{his});

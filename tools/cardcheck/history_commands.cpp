@@ -188,6 +188,11 @@ int restore(const std::string& base, const std::string& typed, int edition, std:
 
     pairstore::Pair pair;
     pairstore::bind_pair(pair, e, pairstore::record_name_of(base), pairstore::index_name_of(base));
+    // As the record managers hold it: a pair whose files or folder refuse
+    // writing is only looked at.
+    if (pairstore::open_as_found(pair) && pair.read_only)
+        throw Refusal{pair.record_name +
+                      ": read-only (its files or its folder may not be written); nothing written"};
     std::int32_t number = 0;
     const pairstore::Opened opened = pairstore::open_for_append(pair, number);
     auto give_up = [&](const std::string& line) {
