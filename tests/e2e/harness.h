@@ -89,4 +89,10 @@ std::vector<std::uint32_t> area(const tools::RgbImage& shot, int x1, int y1, int
 inline constexpr std::size_t edition2_card = 676, edition2_entry = 159;
 std::vector<std::uint8_t> edition2_card_of(const std::string& call, const std::string& name);
 
+// A history as the record managers write it: the header for cards of
+// `edition`, then an entry per card, deleted on the 1st of December 2026.
+std::vector<std::uint8_t> history_head(int edition);
+std::uint32_t history_checksum(const std::uint8_t* bytes, std::size_t n);
+std::vector<std::uint8_t> history_of(int edition, const std::vector<std::vector<std::uint8_t>>& cards);
+
 }  // namespace e2e

@@ -161,41 +161,12 @@ TEST_P(WriteProtectedFiles, TheConverterWritesTheTextOfThePair) {
     EXPECT_NE(text(base()).find("CALL2"), std::string::npos);
 }
 
-// A history of one deleted card, CALL9, as the record managers write it.
-Bytes history_of_one(int edition, std::size_t card_size, const Bytes& card) {
-    Bytes h(32, 0);
-    const std::string magic = "CARDBASE HISTORY";
-    std::copy(magic.begin(), magic.end(), h.begin());
-    auto put16 = [&h](std::size_t at, std::uint32_t v) {
-        h[at] = static_cast<std::uint8_t>(v & 0xFF);
-        h[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-    };
-    h[16] = 1;
-    h[17] = static_cast<std::uint8_t>(edition);
-    put16(18, static_cast<std::uint32_t>(card_size));
-    put16(20, static_cast<std::uint32_t>(card_size + 16));
-    const std::size_t at = h.size();
-    h.resize(at + card_size + 16, 0);
-    put16(at, 2026);
-    h[at + 2] = 12;
-    h[at + 3] = 22;
-    h[at + 4] = 10;
-    h[at + 7] = 'D';
-    h[at + 8] = static_cast<std::uint8_t>(edition);
-    std::copy(card.begin(), card.end(), h.begin() + static_cast<long>(at + 12));
-    std::uint32_t sum = 2166136261u;
-    for (std::size_t i = at; i < h.size() - 4; ++i) sum = (sum ^ h[i]) * 16777619u;
-    put16(h.size() - 4, sum & 0xFFFF);
-    put16(h.size() - 2, sum >> 16);
-    return h;
-}
-
 // A kept card is not put back into a pair that may only be looked at: one
 // line, and every file as it was.
 TEST_P(ReadOnly, ARestoreIsRefusedAndWritesNothing) {
     const std::string his = base() + ".HIS";
     fs::permissions(work_, fs::perms(0755));
-    write(his, history_of_one(edition(), card_size(), cards({"CALL9"}, false)));
+    write(his, history_of(edition(), {cards({"CALL9"}, false)}));
     if (geteuid() == 0) {
         ASSERT_EQ(lchown(path(his).c_str(), nobody, nobody), 0);
     }
