@@ -187,6 +187,26 @@ TEST_P(ReadOnly, ARestoreIsRefusedAndWritesNothing) {
     EXPECT_EQ(other_files(), std::vector<std::string>{his});
 }
 
+// The converter's screens take the pair as --convert does: item 1 on the
+// default pair, and item 2 by its name, give the same text.
+TEST_P(WriteProtectedFiles, TheConverterScreensConvertThePairToo) {
+    const Result by_item1 = run_converter(edition(), "conv_convert");
+    EXPECT_EQ(by_item1.exit_code, 0) << by_item1.err;
+    const Bytes text = bytes(base());
+    EXPECT_NE(this->text(base()).find("CALL2"), std::string::npos);
+    fs::remove(path(base()));
+    const Result by_item2 = run_converter_keys(
+        edition(), "Right Enter wait=10 \"" + base() +
+                       "\" Enter wait=10 Left Enter wait=300 Enter wait=10 Esc wait=300 Esc");
+    EXPECT_EQ(by_item2.exit_code, 0) << by_item2.err;
+    EXPECT_EQ(bytes(base()), text);
+    fs::remove(path(base()));
+    const Result by_option = run_converter_args(edition(), {"--convert"});
+    EXPECT_EQ(by_option.exit_code, 0) << by_option.err;
+    EXPECT_EQ(bytes(base()), text);
+    EXPECT_TRUE(pair_unchanged());
+}
+
 INSTANTIATE_TEST_SUITE_P(Protections, WriteProtectedFiles,
                          ::testing::Values(Case{"files1", 1, Protection::files},
                                            Case{"files2", 2, Protection::files}),
