@@ -77,6 +77,7 @@ void change_data_file(records::RecordFiles& pair) {
     if (!pair.read_only && !dosui::write_probe()) return;
     plat::screen().set_active_page(state.display_page);
     const std::string old_record_name = pair.record_name, old_index_name = pair.index_name;
+    const bool old_read_only = pair.read_only;
     for (;;) {
         change_screen(pair.record_name);
         std::string text;
@@ -87,8 +88,11 @@ void change_data_file(records::RecordFiles& pair) {
         if (text == "0") {
             // A pair that could not be made is not kept: back to the one the
             // item started with.
-            if (pair.record_name != old_record_name)
+            // It comes back as it was: one only looked at stays so.
+            if (pair.record_name != old_record_name) {
                 records::bind_pair(pair, old_record_name, old_index_name);
+                pair.read_only = old_read_only;
+            }
             return;
         }
         dialogs::upcase_ascii_letters(text);

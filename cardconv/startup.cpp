@@ -84,7 +84,16 @@ void toggle_page(int& page) {
     if (page > 1) page = 0;
 }
 
-bool can_open_record_file(dos::File& file) { return pairstore::open_status(file, ed::record_size) == 0; }
+// The card file is only read: a write-protected one converts as well.
+bool can_open_record_file(dos::File& file) {
+    dos::open_file_reading(file, ed::record_size);
+    const std::uint16_t s = dos::io_result();
+    if (s == 0) {
+        dos::close_file(file);
+        dos::guard();
+    }
+    return s == 0;
+}
 
 bool can_open_text_file(dos::File& file) { return open_text_status(file) == 0; }
 

@@ -33,7 +33,7 @@ int run(int argc, char** argv);
 // The four saved images, sized for the screen in use.
 void reserve_images();
 void toggle_page(int& page);
-// Opened as a card file (read-write, the edition's unit) and closed again.
+// Opened as a card file for reading (the edition's unit) and closed again.
 bool can_open_record_file(dos::File& file);
 // Opened for reading and closed again.
 bool can_open_text_file(dos::File& file);

@@ -52,7 +52,7 @@ bool complete_index(Pair& pair, std::int32_t cards, std::int32_t entries);
 // index is completed. The files are never emptied when they are there.
 struct StartPair {
     bool usable = true;
-    std::string refusal;  // why not, as a line for standard output
+    std::string refusal;  // why not, as a line for standard error
     int code = 0;         // the exit code then
 };
 StartPair prepare_pair(Pair& pair);

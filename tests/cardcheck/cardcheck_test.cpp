@@ -191,6 +191,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, ReportLine, testing::ValuesIn(line_cases), [](co
     return name;
 });
 
+// The version as the other programs give it, whatever pair the folder holds.
+TEST_F(CardCheck, VersionNamesTheToolAndItsLicence) {
+    for (const char* option : {"--version", "-V"}) {
+        EXPECT_EQ(check({option}), 0) << err;
+        EXPECT_EQ(out.rfind("cardcheck ", 0), 0u) << out;
+        EXPECT_NE(out.find("MIT licence"), std::string::npos) << out;
+        EXPECT_EQ(err, "");
+    }
+}
+
 TEST_F(CardCheck, NamesAreFoundWithoutRegardToCase) {
     const Pair p = pair_of(edition2, 2);
     write("cards.dta", p.cards);
@@ -323,7 +333,8 @@ const BadCase bad_cases[] = {
     {"no name",
      {},
      [](CardCheck&) {},
-     "usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | --restore=N] NAME\n"},
+     "cardcheck: no pair named; usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | "
+     "--restore=N] NAME\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, BadInput, testing::ValuesIn(bad_cases), [](const auto& info) {

@@ -23,18 +23,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using Files = std::map<std::string, Bytes>;
 
-constexpr std::size_t R = 676, E = 159;  // edition 2
-
-// A card of edition 2 with a call sign and an operator's name; its entry is
-// its first E bytes.
-Bytes card(const std::string& call, const std::string& name) {
-    Bytes c(R, 0);
-    c[0] = static_cast<std::uint8_t>(call.size());
-    std::memcpy(c.data() + 1, call.data(), call.size());
-    c[36] = static_cast<std::uint8_t>(name.size());
-    std::memcpy(c.data() + 37, name.data(), name.size());
-    return c;
-}
+constexpr std::size_t R = edition2_card, E = edition2_entry;
+constexpr auto card = edition2_card_of;
 
 // Entry and card agree on the texts of the key fields (the bytes after a
 // text are not part of it).
@@ -55,45 +45,11 @@ bool same_keys(const std::uint8_t* entry, const std::uint8_t* card) {
 // entries of the card as it was, each with a checksum.
 constexpr std::size_t history_header = 32, history_entry = R + 16;
 
-Bytes history_head() {
-    Bytes h(history_header, 0);
-    std::memcpy(h.data(), "CARDBASE HISTORY", 16);
-    h[16] = 1;
-    h[17] = 2;
-    h[18] = R & 0xFF;
-    h[19] = R >> 8;
-    h[20] = history_entry & 0xFF;
-    h[21] = history_entry >> 8;
-    return h;
-}
-
-std::uint32_t checksum(const std::uint8_t* b, std::size_t n) {
-    std::uint32_t s = 2166136261u;
-    for (std::size_t i = 0; i < n; ++i) s = (s ^ b[i]) * 16777619u;
-    return s;
-}
-
-Bytes history_of(const std::vector<Bytes>& cards) {
-    Bytes h = history_head();
-    for (const Bytes& c : cards) {
-        Bytes x(history_entry, 0);
-        x[0] = 0xEA, x[1] = 0x07, x[2] = 12, x[3] = 1;
-        x[7] = 'D';
-        x[8] = 2;
-        std::copy(c.begin(), c.end(), x.begin() + 12);
-        const std::uint32_t s = checksum(x.data(), history_entry - 4);
-        for (std::size_t i = 0; i < 4; ++i)
-            x[history_entry - 4 + i] = static_cast<std::uint8_t>(s >> (8 * i));
-        h.insert(h.end(), x.begin(), x.end());
-    }
-    return h;
-}
-
 // The cards a history keeps; false when it is not whole: a header of
 // another kind, or an entry that is not the card kept. A part of an entry
 // after the last whole one is an append that never finished.
 bool kept_cards(const Bytes& his, std::vector<Bytes>& cards) {
-    const Bytes head = history_head();
+    const Bytes head = history_head(2);
     if (his.size() < history_header) return std::equal(his.begin(), his.end(), head.begin());
     if (!std::equal(head.begin(), head.end(), his.begin())) return false;
     for (std::size_t at = history_header; at + history_entry <= his.size(); at += history_entry) {
@@ -101,7 +57,8 @@ bool kept_cards(const Bytes& his, std::vector<Bytes>& cards) {
         std::uint32_t s = 0;
         for (std::size_t i = 0; i < 4; ++i)
             s |= static_cast<std::uint32_t>(x[history_entry - 4 + i]) << (8 * i);
-        if (s != checksum(x, history_entry - 4) || (x[7] != 'D' && x[7] != 'C') || x[8] != 2) return false;
+        if (s != history_checksum(x, history_entry - 4) || (x[7] != 'D' && x[7] != 'C') || x[8] != 2)
+            return false;
         cards.emplace_back(x + 12, x + 12 + R);
     }
     return true;
@@ -232,7 +189,7 @@ protected:
         }
         write("GENERAL2.DTA", cards);
         write("GENERAL2.IDX", index);
-        if (op.kept_card) write("GENERAL2.HIS", history_of({card("GONE", "Op gone")}));
+        if (op.kept_card) write("GENERAL2.HIS", history_of(2, {card("GONE", "Op gone")}));
         write("GENERAL2", {'o', 'l', 'd', '\r', '\n'});  // an earlier text file
     }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -208,6 +209,57 @@ std::string field(const std::vector<std::uint8_t>& file, std::size_t offset) {
     if (offset + 1 + len > file.size()) return {};
     return std::string(file.begin() + static_cast<long>(offset) + 1,
                        file.begin() + static_cast<long>(offset + 1 + len));
+}
+
+std::vector<std::uint32_t> area(const tools::RgbImage& shot, int x1, int y1, int x2, int y2) {
+    std::vector<std::uint32_t> out;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) out.push_back(shot.at(x, y));
+    return out;
+}
+
+std::vector<std::uint8_t> edition2_card_of(const std::string& call, const std::string& name) {
+    std::vector<std::uint8_t> c(edition2_card, 0);
+    c[0] = static_cast<std::uint8_t>(call.size());
+    std::memcpy(c.data() + 1, call.data(), call.size());
+    c[36] = static_cast<std::uint8_t>(name.size());
+    std::memcpy(c.data() + 37, name.data(), name.size());
+    return c;
+}
+
+std::vector<std::uint8_t> history_head(int edition) {
+    const std::size_t card = edition == 1 ? 1284 : edition2_card, entry = card + 16;
+    std::vector<std::uint8_t> h(32, 0);
+    std::memcpy(h.data(), "CARDBASE HISTORY", 16);
+    h[16] = 1;
+    h[17] = static_cast<std::uint8_t>(edition);
+    h[18] = static_cast<std::uint8_t>(card & 0xFF);
+    h[19] = static_cast<std::uint8_t>(card >> 8);
+    h[20] = static_cast<std::uint8_t>(entry & 0xFF);
+    h[21] = static_cast<std::uint8_t>(entry >> 8);
+    return h;
+}
+
+std::uint32_t history_checksum(const std::uint8_t* bytes, std::size_t n) {
+    std::uint32_t s = 2166136261u;
+    for (std::size_t i = 0; i < n; ++i) s = (s ^ bytes[i]) * 16777619u;
+    return s;
+}
+
+std::vector<std::uint8_t> history_of(int edition, const std::vector<std::vector<std::uint8_t>>& cards) {
+    std::vector<std::uint8_t> h = history_head(edition);
+    const std::size_t entry = (edition == 1 ? 1284 : edition2_card) + 16;
+    for (const std::vector<std::uint8_t>& c : cards) {
+        std::vector<std::uint8_t> x(entry, 0);
+        x[0] = 0xEA, x[1] = 0x07, x[2] = 12, x[3] = 1;
+        x[7] = 'D';
+        x[8] = static_cast<std::uint8_t>(edition);
+        std::copy(c.begin(), c.end(), x.begin() + 12);
+        const std::uint32_t s = history_checksum(x.data(), entry - 4);
+        for (std::size_t i = 0; i < 4; ++i) x[entry - 4 + i] = static_cast<std::uint8_t>(s >> (8 * i));
+        h.insert(h.end(), x.begin(), x.end());
+    }
+    return h;
 }
 
 }  // namespace e2e

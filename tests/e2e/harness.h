@@ -80,4 +80,19 @@ int beeps(const std::string& trace);
 // Field bytes of a record as a text.
 std::string field(const std::vector<std::uint8_t>& file, std::size_t offset);
 
+// The pixels of a rectangle of a screenshot, row by row, to tell two
+// screens apart.
+std::vector<std::uint32_t> area(const tools::RgbImage& shot, int x1, int y1, int x2, int y2);
+
+// Edition 2's card and entry sizes, and one of its cards with a call sign
+// and an operator's name; its entry is its first edition2_entry bytes.
+inline constexpr std::size_t edition2_card = 676, edition2_entry = 159;
+std::vector<std::uint8_t> edition2_card_of(const std::string& call, const std::string& name);
+
+// A history as the record managers write it: the header for cards of
+// `edition`, then an entry per card, deleted on the 1st of December 2026.
+std::vector<std::uint8_t> history_head(int edition);
+std::uint32_t history_checksum(const std::uint8_t* bytes, std::size_t n);
+std::vector<std::uint8_t> history_of(int edition, const std::vector<std::vector<std::uint8_t>>& cards);
+
 }  // namespace e2e

@@ -85,12 +85,6 @@ protected:
         }
         return out;
     }
-    static std::vector<std::uint32_t> area(const tools::RgbImage& shot, int x1, int y1, int x2, int y2) {
-        std::vector<std::uint32_t> out;
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x) out.push_back(shot.at(x, y));
-        return out;
-    }
     static std::vector<std::uint32_t> bottom_line(const tools::RgbImage& shot) {
         return area(shot, 8, 452, 631, 470);
     }
@@ -113,6 +107,26 @@ TEST_P(ReadOnly, EveryMenuItemLooksAndNoneWrites) {
     EXPECT_EQ(bottom_line(screenshot("add.png")), bottom_line(screenshot("delete.png")))
         << "adding gets the same notice";
     EXPECT_EQ(screenshot("list.png").at(100, 462), grey) << "the listing shows a card";
+}
+
+// Item 4 that ends with 0 gives back the pair it began with as it was:
+// still only looked at, so nothing of it is written and no history is made.
+TEST_P(ReadOnly, BackFromItem4ThePairIsStillOnlyLookedAt) {
+    fs::permissions(work_, fs::perms(0755));
+    fs::create_directory(path("ARCHIVE.DTA"));
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(path("ARCHIVE.DTA").c_str(), nobody, nobody), 0);
+    }
+    if (GetParam().protection == Protection::folder) fs::permissions(work_, fs::perms(0555));
+    const Result r = run(edition(), "read_only_back_from_item4");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(pair_unchanged());
+    EXPECT_EQ(other_files(), std::vector<std::string>{"ARCHIVE.DTA"}) << "no history, no work file";
+    const auto found = screenshot("found.png");
+    EXPECT_EQ(found.at(100, 462), grey) << "the first card with the browse keys";
+    const auto refused = bottom_line(screenshot("delete.png"));
+    ASSERT_EQ(run(edition(), "read_only_every_item").exit_code, 0);
+    EXPECT_EQ(refused, bottom_line(screenshot("delete.png"))) << "Ctrl-Q gets the read-only notice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Protections, ReadOnly,
@@ -145,6 +159,52 @@ TEST_P(WriteProtectedFiles, TheConverterWritesTheTextOfThePair) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(pair_unchanged());
     EXPECT_NE(text(base()).find("CALL2"), std::string::npos);
+}
+
+// A kept card is not put back into a pair that may only be looked at: one
+// line, and every file as it was.
+TEST_P(ReadOnly, ARestoreIsRefusedAndWritesNothing) {
+    const std::string his = base() + ".HIS";
+    fs::permissions(work_, fs::perms(0755));
+    write(his, history_of(edition(), {cards({"CALL9"}, false)}));
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(path(his).c_str(), nobody, nobody), 0);
+    }
+    if (GetParam().protection == Protection::folder) fs::permissions(work_, fs::perms(0555));
+    const Bytes before = bytes(his);
+    const Result listed = run_checker({"--history", base()});
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("deleted    CALL9"), std::string::npos) << listed.out;
+
+    const Result r = run_checker({"--restore=1", base()});
+    EXPECT_EQ(r.exit_code, 2) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("cardcheck: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "cardcheck: " + base() +
+                         ".DTA: read-only (its files or its folder may not be written); nothing written\n");
+    EXPECT_TRUE(pair_unchanged());
+    EXPECT_EQ(bytes(his), before);
+    EXPECT_EQ(other_files(), std::vector<std::string>{his});
+}
+
+// The converter's screens take the pair as --convert does: item 1 on the
+// default pair, and item 2 by its name, give the same text.
+TEST_P(WriteProtectedFiles, TheConverterScreensConvertThePairToo) {
+    const Result by_item1 = run_converter(edition(), "conv_convert");
+    EXPECT_EQ(by_item1.exit_code, 0) << by_item1.err;
+    const Bytes text = bytes(base());
+    EXPECT_NE(this->text(base()).find("CALL2"), std::string::npos);
+    fs::remove(path(base()));
+    const Result by_item2 = run_converter_keys(
+        edition(), "Right Enter wait=10 \"" + base() +
+                       "\" Enter wait=10 Left Enter wait=300 Enter wait=10 Esc wait=300 Esc");
+    EXPECT_EQ(by_item2.exit_code, 0) << by_item2.err;
+    EXPECT_EQ(bytes(base()), text);
+    fs::remove(path(base()));
+    const Result by_option = run_converter_args(edition(), {"--convert"});
+    EXPECT_EQ(by_option.exit_code, 0) << by_option.err;
+    EXPECT_EQ(bytes(base()), text);
+    EXPECT_TRUE(pair_unchanged());
 }
 
 INSTANTIATE_TEST_SUITE_P(Protections, WriteProtectedFiles,

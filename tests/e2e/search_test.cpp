@@ -67,13 +67,6 @@ protected:
         EXPECT_EQ(r.exit_code, 0) << r.err;
         return r;
     }
-    // The pixels of a rectangle of a screenshot, to tell two screens apart.
-    static std::vector<std::uint32_t> area(const tools::RgbImage& shot, int x1, int y1, int x2, int y2) {
-        std::vector<std::uint32_t> out;
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x) out.push_back(shot.at(x, y));
-        return out;
-    }
     static bool end_notice(const tools::RgbImage& shot) { return shot.at(202, 194) == magenta; }
     // The record number at 550,14 and the first row's text.
     static std::vector<std::uint32_t> number_of(const tools::RgbImage& shot) {

@@ -4,6 +4,7 @@
 // Each case ends with the exact cards the pair must hold.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,16 +23,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-constexpr std::size_t R = 676, E = 159;  // edition 2
-
-Bytes card(const std::string& call, const std::string& name) {
-    Bytes c(R, 0);
-    c[0] = static_cast<std::uint8_t>(call.size());
-    std::memcpy(c.data() + 1, call.data(), call.size());
-    c[36] = static_cast<std::uint8_t>(name.size());
-    std::memcpy(c.data() + 37, name.data(), name.size());
-    return c;
-}
+constexpr std::size_t R = edition2_card, E = edition2_entry;
+constexpr auto card = edition2_card_of;
 
 std::string typed_card(const std::string& call, const std::string& name) {
     std::string keys = "\"`" + call + "\" Enter \"`" + name + "\" Enter";
@@ -368,6 +361,33 @@ TEST_F(TwoWindows, WithoutLocksTheProgramsWorkAndSaySoOnce) {
     const Result check = run_checker({"--repair", "GENERAL2"});
     EXPECT_EQ(check.exit_code, 0) << check.err;
     EXPECT_NE(check.err.find("cardcheck: the card folder cannot be locked"), std::string::npos) << check.err;
+}
+
+// A restore while another program writes in the folder: it waits its short
+// while, says the folder is busy and writes nothing; once the other is done
+// the card goes back.
+TEST_F(TwoWindows, ARestoreWhileAnotherProgramWritesIsToldBusy) {
+    fixture(3);
+    ASSERT_EQ(run_keys(2, deleting(1) + deleted_then_leave).exit_code, 0);
+    ASSERT_EQ(calls_left(), (Calls{"CALL0/Op0", "CALL2/Op2"}));
+    const Bytes his = bytes("GENERAL2.HIS");
+    {
+        const int other = open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(flock(other, LOCK_EX), 0);
+        const Result busy = run_checker({"--restore=1", "GENERAL2"});
+        close(other);
+        EXPECT_EQ(busy.exit_code, 2) << busy.out;
+        EXPECT_EQ(busy.err,
+                  "cardcheck: GENERAL2: another program has been writing in this folder for 3 seconds; "
+                  "nothing written\n");
+        EXPECT_EQ(busy.out, "");
+    }
+    EXPECT_EQ(calls_left(), (Calls{"CALL0/Op0", "CALL2/Op2"}));
+    const Result restored = run_checker({"--restore=1", "GENERAL2"});
+    EXPECT_EQ(restored.exit_code, 0) << restored.err;
+    EXPECT_EQ(calls_left(), (Calls{"CALL0/Op0", "CALL2/Op2", "CALL1/Op1"}));
+    EXPECT_EQ(bytes("GENERAL2.HIS"), his);
 }
 
 }  // namespace

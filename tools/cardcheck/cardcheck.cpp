@@ -10,6 +10,7 @@
 #include "common/pairstore/pair_lock.h"
 #include "common/pairstore/repair.h"
 #include "platform/core/dos_files.h"
+#include "platform/core/options.h"
 #include "tools/cardcheck/history_commands.h"
 #include "tools/cardcheck/pair_check.h"
 
@@ -82,7 +83,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
         }
     }
     if (!named) {
-        err << usage << "\n";
+        err << "cardcheck: no pair named; " << usage << "\n";
         return std::nullopt;
     }
     if (int(o.repair) + int(o.history) + int(o.restore.has_value()) > 1) {
@@ -247,6 +248,7 @@ void cut_partial(Pair& p) {
 int run(const Options& o, std::ostream& out, std::ostream& err) {
     Pair p;
     p.base = base_name(o.name);
+    pairstore::set_lock_notice_name("cardcheck");
     if (o.history) return list_history(p.base, o.edition, out, err);
     if (o.restore) return restore_card(p.base, *o.restore, o.edition, out, err);
     p.card_name = pairstore::record_name_of(p.base);
@@ -255,11 +257,8 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     // The check alone takes nothing.
     std::optional<pairstore::WriteLock> lock;
     if (o.repair) {
-        pairstore::set_lock_notice_name("cardcheck");
         lock.emplace();
-        if (lock->busy())
-            throw Stop{p.base + ": another program has been writing in this folder for " +
-                       std::to_string(pairstore::lock_wait_ms / 1000) + " seconds; nothing written"};
+        if (lock->busy()) throw Stop{busy_line(p.base)};
     }
     check(o, p);
     if (p.index_missing) p.findings.lines[1] = p.index_name + ": missing";
@@ -311,11 +310,16 @@ int cardcheck_command(const std::vector<std::string>& args, std::ostream& out, s
                "  --cut-partial  with --repair: drops a partial card at the end of the card file\n"
                "  --history      lists the cards kept in NAME.HIS as they were before a deletion\n"
                "                 or a correction, numbered from 1, oldest first\n"
+               "  --version, -V  prints the name and version and ends\n"
                "  --restore=N    puts kept card N back as the last card of the pair; the history\n"
                "                 keeps it (exit code 2 and nothing written when it cannot)\n"
                "Exit code: 0 the pair is sound, 1 problems found (with --history: damaged kept\n"
                "cards), 2 the pair or its history could not be read, the repair not written or\n"
                "the card not put back (then the files are as they were).\n";
+        return 0;
+    }
+    if (args.size() == 2 && (args[1] == "--version" || args[1] == "-V")) {
+        out << plat::version_line("cardcheck");
         return 0;
     }
     const std::optional<Options> options = parse(args, err);

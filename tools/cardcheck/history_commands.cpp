@@ -5,6 +5,7 @@
 #include "common/pairstore/append.h"
 #include "common/pairstore/history.h"
 #include "common/pairstore/names.h"
+#include "common/pairstore/pair_lock.h"
 
 namespace cardcheck {
 
@@ -164,6 +165,10 @@ int restore(const std::string& base, const std::string& typed, int edition, std:
         if (!pairstore::read_history_card(h, n - 1, c)) throw Refusal{dos::failure_line()};
         if (!c.sound) throw Refusal{name + ": card " + typed + " is damaged; nothing written"};
     }
+    // Held from the markers' look to the card's last byte: no deletion of
+    // another program starts or ends in between.
+    const pairstore::WriteLock lock;
+    if (lock.busy()) throw Refusal{busy_line(base)};
     // A deletion's marker says its copies of the pair may still take the
     // pair's place: a card appended now would go with the old files.
     for (const char* marker : {pairstore::begun_marker_name, pairstore::renames_marker_name}) {
@@ -183,6 +188,11 @@ int restore(const std::string& base, const std::string& typed, int edition, std:
 
     pairstore::Pair pair;
     pairstore::bind_pair(pair, e, pairstore::record_name_of(base), pairstore::index_name_of(base));
+    // As the record managers hold it: a pair whose files or folder refuse
+    // writing is only looked at.
+    if (pairstore::open_as_found(pair) && pair.read_only)
+        throw Refusal{pair.record_name +
+                      ": read-only (its files or its folder may not be written); nothing written"};
     std::int32_t number = 0;
     const pairstore::Opened opened = pairstore::open_for_append(pair, number);
     auto give_up = [&](const std::string& line) {
@@ -197,6 +207,7 @@ int restore(const std::string& base, const std::string& typed, int edition, std:
         throw give_up(pair.record_name + ": holds " + std::to_string(pairstore::max_cards) +
                       " cards, the most a card file can; nothing written");
     if (opened == pairstore::Opened::failed) throw give_up(dos::failure_line() + "; nothing written");
+    if (opened == pairstore::Opened::busy) throw give_up(busy_line(base));
     pairstore::Bytes entry(static_cast<std::size_t>(e.entry_size));
     pairstore::entry_of(e, c.card.data(), entry.data());
     const pairstore::Append appended = pairstore::append_card(pair, number, c.card.data(), entry.data());
@@ -204,6 +215,7 @@ int restore(const std::string& base, const std::string& typed, int edition, std:
         throw give_up(dos::failure_line() + "; the disk kept a part of the card, cardcheck " + base +
                       " tells what");
     if (appended == pairstore::Append::not_stored) throw give_up(dos::failure_line() + "; nothing written");
+    if (appended == pairstore::Append::busy) throw give_up(busy_line(base));
     const bool cards_closed = pairstore::close_checked(pair.record_file);
     const bool index_closed = pairstore::close_checked(pair.index_file);
     if (!cards_closed || !index_closed)
@@ -221,6 +233,11 @@ int reported(std::ostream& err, const Refusal& r) {
 }
 
 }  // namespace
+
+std::string busy_line(const std::string& base) {
+    return base + ": another program has been writing in this folder for " +
+           std::to_string(pairstore::lock_wait_ms / 1000) + " seconds; nothing written";
+}
 
 int list_history(const std::string& base, int edition, std::ostream& out, std::ostream& err) {
     try {

@@ -7,6 +7,10 @@
 
 namespace cardcheck {
 
+// The line a write gives up with when another program held the folder's
+// lock for the whole wait.
+std::string busy_line(const std::string& base);
+
 // --history: one line per kept card, oldest first, numbered from 1. Exit
 // code 0, 1 when entries are damaged, 2 when the history cannot be read or
 // is not one (`edition` 0, or the edition it must be of).
