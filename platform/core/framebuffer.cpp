@@ -316,10 +316,21 @@ void Framebuffer::get_image(int x1, int y1, int x2, int y2, std::uint8_t* buffer
             std::copy(src + ax1 + c_from, src + ax1 + c_to + 1, colours.begin() + c_from);
         }
         for (std::size_t byte = 0; byte < bpp; ++byte) {
-            std::uint32_t planes = 0;
-            for (int i = 0; i < 8; ++i) planes = planes << 1 | plane_bits[colours[byte * 8 + i] & 15];
-            for (std::size_t plane = 0; plane < 4; ++plane)
-                row[plane * bpp + byte] = static_cast<std::uint8_t>(planes >> (8 * plane));
+            if constexpr (std::endian::native == std::endian::little) {
+                // Eight colours in one word, pixel i in byte i: one bit of
+                // each, multiplied together into the top byte, leftmost
+                // pixel highest, is a plane byte.
+                std::uint64_t eight;
+                std::memcpy(&eight, colours.data() + byte * 8, 8);
+                for (std::size_t plane = 0; plane < 4; ++plane)
+                    row[plane * bpp + byte] = static_cast<std::uint8_t>(
+                        ((eight >> (3 - plane)) & 0x0101010101010101ull) * 0x8040201008040201ull >> 56);
+            } else {
+                std::uint32_t planes = 0;
+                for (int i = 0; i < 8; ++i) planes = planes << 1 | plane_bits[colours[byte * 8 + i] & 15];
+                for (std::size_t plane = 0; plane < 4; ++plane)
+                    row[plane * bpp + byte] = static_cast<std::uint8_t>(planes >> (8 * plane));
+            }
         }
     }
     row[0] = 0;  // filler
