@@ -72,9 +72,11 @@ struct Marker {
     long pid = 0;  // its maker, 0 when not known
 };
 
+// By the exact name, as the program makes its markers: a twin in another
+// case is never read, so never acted on.
 Marker read_marker(const char* name) {
     Marker m;
-    if (!dos::file_exists(name)) return m;
+    if (!dos::file_exists(name, dos::NameCase::exact)) return m;
     m.state = Marker::foreign;
     constexpr std::int32_t longest = 96;
     dos::File file;
@@ -259,8 +261,11 @@ bool finish_pending_deletion() {
         if (earlier != 0) dos::set_io_status(earlier);
         return result;
     };
-    // Nothing there: the usual case, looked at without the lock.
-    const bool marked = dos::file_exists(renames_marker_name) || dos::file_exists(begun_marker_name);
+    // Nothing there: the usual case, looked at without the lock and by the
+    // exact names, as the program makes its markers in capitals: a twin in
+    // another case is not its own to finish, and is simply not seen.
+    const bool marked = dos::file_exists(renames_marker_name, dos::NameCase::exact) ||
+                        dos::file_exists(begun_marker_name, dos::NameCase::exact);
     if (dos::io_result() != 0) return leave(false);
     if (!marked) return leave(true);
     const WriteLock lock;

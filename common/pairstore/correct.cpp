@@ -71,7 +71,10 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
 }
 
 CorrectionBlock correction_blocked(Pair& pair) {
-    if (journal_origin(*pair.edition) != JournalOrigin::none) return CorrectionBlock::journal_in_the_way;
+    // Any case: the journal is made new, which a twin in another case would
+    // refuse; better the notice before the card is typed.
+    if (journal_origin(*pair.edition, dos::NameCase::any) != JournalOrigin::none)
+        return CorrectionBlock::journal_in_the_way;
     std::uint16_t failed = 0;
     const std::int32_t cards = card_count(pair, failed);
     dos::io_result();
@@ -80,7 +83,10 @@ CorrectionBlock correction_blocked(Pair& pair) {
 }
 
 void finish_pending_correction(const Edition& edition) {
-    if (journal_origin(edition) != JournalOrigin::own) return;
+    // Looked for at every start, by the exact name: the program makes its
+    // journal in capitals, and a twin in another case is not its own to
+    // finish (nor a reason to list the folder).
+    if (journal_origin(edition, dos::NameCase::exact) != JournalOrigin::own) return;
     // Written and dropped under the lock: one there while the lock is ours
     // was left by a program that ended.
     const WriteLock lock;

@@ -83,9 +83,9 @@ void drop_correction_journal() {
     dos::set_io_status(earlier);
 }
 
-JournalOrigin journal_origin(const Edition& e) {
+JournalOrigin journal_origin(const Edition& e, dos::NameCase match) {
     const std::uint16_t earlier = dos::io_result();
-    const dos::Standing there = dos::standing(correction_journal_name);
+    const dos::Standing there = dos::standing(correction_journal_name, match);
     if (dos::io_result() != 0) {
         dos::set_io_status(earlier);
         return JournalOrigin::foreign;

@@ -24,8 +24,9 @@ bool read_correction_journal(const Edition& edition, JournalNote& note);
 // Whose the TEMP.COR of the folder is, told by its content: one of this
 // edition, whole or cut short by a stop (an empty file included), is own;
 // anything else (a user's file, a link, the other edition's journal) is
-// left alone.
+// left alone. `match` says whether a twin in another case counts (see
+// dos::NameCase).
 enum class JournalOrigin { none, own, foreign };
-JournalOrigin journal_origin(const Edition& edition);
+JournalOrigin journal_origin(const Edition& edition, dos::NameCase match);
 
 }  // namespace pairstore

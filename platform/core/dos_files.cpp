@@ -992,7 +992,7 @@ void sync_directory() {
     }
 }
 
-bool file_exists(std::string_view name) {
+bool file_exists(std::string_view name, NameCase match) {
     const std::string wanted(name);
     if (bad_name(wanted)) return false;
     struct stat st;
@@ -1001,6 +1001,7 @@ bool file_exists(std::string_view name) {
         fail_errno(errno, Call::inspect);
         return true;
     }
+    if (match == NameCase::exact) return false;
     std::vector<std::string> twins;
     if (int error = case_variants(wanted, twins); error != 0) {
         fail_errno(error, Call::inspect);
@@ -1031,7 +1032,7 @@ bool still_bound(File& file) {
     return open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
 }
 
-Standing standing(std::string_view name) {
+Standing standing(std::string_view name, NameCase match) {
     std::string found(name);
     if (bad_name(found)) return Standing::missing;
     struct stat st;
@@ -1040,6 +1041,7 @@ Standing standing(std::string_view name) {
             fail_errno(errno, Call::inspect);
             return Standing::other;
         }
+        if (match == NameCase::exact) return Standing::missing;
         std::vector<std::string> twins;
         if (int error = case_variants(found, twins); error != 0) {
             fail_errno(error, Call::inspect);

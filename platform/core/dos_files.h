@@ -78,14 +78,20 @@ void replace_file_at(File& file, std::string_view target);
 // Flushes the current folder to the disk, so that the renames and removals
 // before it survive a power cut.
 void sync_directory();
-// True when a file or folder of that name (any case) is there; a failing
-// look stores its code and answers true, so that nothing is taken over.
-bool file_exists(std::string_view name);
-// What stands under a name (any case), links not followed: nothing, an
-// empty plain file, a plain file with content, or anything else (a link, a
-// folder, a device). A failing look stores its code and answers `other`.
+// How a name is looked for: as DOS finds it, in any case (the folder is
+// listed when the exact name is not there), or by the exact name alone. The
+// exact look is for the programs' own work names, which they always make in
+// capitals, where not seeing a twin in another case is safe: that twin is
+// then neither taken over nor acted on.
+enum class NameCase { any, exact };
+// True when a file or folder of that name is there; a failing look stores
+// its code and answers true, so that nothing is taken over.
+bool file_exists(std::string_view name, NameCase match = NameCase::any);
+// What stands under a name, links not followed: nothing, an empty plain
+// file, a plain file with content, or anything else (a link, a folder, a
+// device). A failing look stores its code and answers `other`.
 enum class Standing { missing, empty_file, plain_file, other };
-Standing standing(std::string_view name);
+Standing standing(std::string_view name, NameCase match = NameCase::any);
 
 // True when the open file is still the one that stands under its name: a
 // file that another program renamed over it, or removed, makes it false.

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -33,7 +34,10 @@ i64 ceil_div(__int128 num, i64 den) { return -floor_div(-num, den); }
 Framebuffer::Framebuffer(int width, int height, Adapter adapter)
     : width_(width), height_(height), adapter_(adapter) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("framebuffer needs a positive size");
-    for (auto& p : pages_) p.assign(static_cast<std::size_t>(width) * height, 0);
+    for (auto& p : pages_) {
+        p.reset(static_cast<std::uint8_t*>(std::calloc(page_size(), 1)));
+        if (!p) throw std::bad_alloc();
+    }
     vp_x2_ = max_x();
     vp_y2_ = max_y();
     update_clip();
@@ -77,7 +81,11 @@ void Framebuffer::set_viewport(int x1, int y1, int x2, int y2, bool clip) {
 
 void Framebuffer::clear_viewport() {
     // The viewport itself, whether clipping is on or not.
-    for (int y = vp_y1_; y <= vp_y2_; ++y) std::memset(active_row(y) + vp_x1_, 0, vp_x2_ - vp_x1_ + 1);
+    Rows& d = drawn_[active_];
+    const int y1 = std::max(vp_y1_, d.first), y2 = std::min(vp_y2_, d.last);
+    for (int y = y1; y <= y2; ++y) std::memset(active_row(y) + vp_x1_, 0, vp_x2_ - vp_x1_ + 1);
+    // Whatever was drawn lay in the viewport: the page is blank again.
+    if (vp_x1_ == 0 && vp_x2_ == max_x() && vp_y1_ <= d.first && vp_y2_ >= d.last) d = Rows{};
     ++generation_;
 }
 
@@ -92,7 +100,7 @@ int Framebuffer::get_pixel(int x, int y) const {
     const i64 ax = i64{x} + vp_x1_;
     const i64 ay = i64{y} + vp_y1_;
     if (!drawable(ax, ay)) return 0;
-    return pages_[active_][static_cast<std::size_t>(ay) * width_ + static_cast<std::size_t>(ax)];
+    return row_of(active_, static_cast<int>(ay))[ax];
 }
 
 void Framebuffer::read_row(int y, int count, std::uint8_t* out) const {
@@ -102,7 +110,7 @@ void Framebuffer::read_row(int y, int count, std::uint8_t* out) const {
     const i64 first = std::max<i64>(vp_x1_, clip_x1_);
     const i64 last = std::min<i64>(i64{count} - 1 + vp_x1_, clip_x2_);
     if (first > last) return;
-    const std::uint8_t* row = pages_[active_].data() + static_cast<std::size_t>(ay) * width_;
+    const std::uint8_t* row = row_of(active_, static_cast<int>(ay));
     std::copy(row + first, row + last + 1, out + (first - vp_x1_));
 }
 
@@ -113,7 +121,7 @@ void Framebuffer::hline_abs(i64 ax1, i64 ax2, i64 ay, int colour) {
     ax2 = std::min<i64>(ax2, clip_x2_);
     if (ax1 > ax2) return;
     std::memset(active_row(static_cast<int>(ay)) + ax1, colour & 15, static_cast<std::size_t>(ax2 - ax1 + 1));
-    ++generation_;
+    drew(ay, ay);
 }
 
 void Framebuffer::vline_abs(i64 ax, i64 ay1, i64 ay2, int colour) {
@@ -125,7 +133,7 @@ void Framebuffer::vline_abs(i64 ax, i64 ay1, i64 ay2, int colour) {
     std::uint8_t* p = active_row(static_cast<int>(ay1)) + ax;
     const auto c = static_cast<std::uint8_t>(colour & 15);
     for (i64 y = ay1; y <= ay2; ++y, p += width_) *p = c;
-    ++generation_;
+    drew(ay1, ay2);
 }
 
 void Framebuffer::fill_abs(i64 ax1, i64 ay1, i64 ax2, i64 ay2, int colour) {
@@ -138,7 +146,7 @@ void Framebuffer::fill_abs(i64 ax1, i64 ay1, i64 ax2, i64 ay2, int colour) {
     if (ax1 > ax2 || ay1 > ay2) return;
     const auto n = static_cast<std::size_t>(ax2 - ax1 + 1);
     for (i64 y = ay1; y <= ay2; ++y) std::memset(active_row(static_cast<int>(y)) + ax1, colour & 15, n);
-    ++generation_;
+    drew(ay1, ay2);
 }
 
 // Bresenham: one pixel per step of the longer axis, the other axis rounded to
@@ -168,13 +176,13 @@ void Framebuffer::line_abs(i64 ax1, i64 ay1, i64 ax2, i64 ay2, int colour) {
     i64 q = floor_div(num, den);
     i64 r = static_cast<i64>(num - static_cast<__int128>(q) * den);
     const auto c = static_cast<std::uint8_t>(colour & 15);
-    bool drew = false;
+    bool any = false;
     for (i64 u = lo; u <= hi; ++u) {
         const i64 v = v1 + sv * q;
         const i64 x = steep ? v : u, y = steep ? u : v;
         if (drawable(x, y)) {
             active_row(static_cast<int>(y))[x] = c;
-            drew = true;
+            any = true;
         }
         r += 2 * dv;
         if (r >= den) {
@@ -182,7 +190,8 @@ void Framebuffer::line_abs(i64 ax1, i64 ay1, i64 ax2, i64 ay2, int colour) {
             ++q;
         }
     }
-    if (drew) ++generation_;
+    // Both ends' rows, cut to where drawing may land: they hold the line.
+    if (any) drew(std::max<i64>(std::min(ay1, ay2), clip_y1_), std::min<i64>(std::max(ay1, ay2), clip_y2_));
 }
 
 void Framebuffer::line(int x1, int y1, int x2, int y2) {
@@ -303,14 +312,25 @@ void Framebuffer::get_image(int x1, int y1, int x2, int y2, std::uint8_t* buffer
         std::fill(colours.begin(), colours.end(), std::uint8_t{0});
         const i64 ay = i64{y1} + r + vp_y1_;
         if (ay >= clip_y1_ && ay <= clip_y2_ && c_from <= c_to) {
-            const std::uint8_t* src = pages_[active_].data() + static_cast<std::size_t>(ay) * width_;
+            const std::uint8_t* src = row_of(active_, static_cast<int>(ay));
             std::copy(src + ax1 + c_from, src + ax1 + c_to + 1, colours.begin() + c_from);
         }
         for (std::size_t byte = 0; byte < bpp; ++byte) {
-            std::uint32_t planes = 0;
-            for (int i = 0; i < 8; ++i) planes = planes << 1 | plane_bits[colours[byte * 8 + i] & 15];
-            for (std::size_t plane = 0; plane < 4; ++plane)
-                row[plane * bpp + byte] = static_cast<std::uint8_t>(planes >> (8 * plane));
+            if constexpr (std::endian::native == std::endian::little) {
+                // Eight colours in one word, pixel i in byte i: one bit of
+                // each, multiplied together into the top byte, leftmost
+                // pixel highest, is a plane byte.
+                std::uint64_t eight;
+                std::memcpy(&eight, colours.data() + byte * 8, 8);
+                for (std::size_t plane = 0; plane < 4; ++plane)
+                    row[plane * bpp + byte] = static_cast<std::uint8_t>(
+                        ((eight >> (3 - plane)) & 0x0101010101010101ull) * 0x8040201008040201ull >> 56);
+            } else {
+                std::uint32_t planes = 0;
+                for (int i = 0; i < 8; ++i) planes = planes << 1 | plane_bits[colours[byte * 8 + i] & 15];
+                for (std::size_t plane = 0; plane < 4; ++plane)
+                    row[plane * bpp + byte] = static_cast<std::uint8_t>(planes >> (8 * plane));
+            }
         }
     }
     row[0] = 0;  // filler
@@ -348,7 +368,7 @@ void Framebuffer::put_image(int x, int y, const std::uint8_t* buffer, std::size_
                 dst[c] = static_cast<std::uint8_t>(colours >> (8 * (c - byte * 8)));
         }
     }
-    ++generation_;
+    drew(ay + r_from, ay + r_to);
 }
 
 }  // namespace plat

@@ -2,10 +2,12 @@
 // drawing state (viewport, colours, fill) of the graphics layer.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace plat {
 
@@ -35,7 +37,7 @@ public:
     int active_page() const { return active_; }
     int visual_page() const { return visual_; }
     // Raw colour indices of a page, row after row.
-    const std::vector<std::uint8_t>& page(int page) const { return pages_[page & 1]; }
+    std::span<const std::uint8_t> page(int page) const { return {pages_[page & 1].get(), page_size()}; }
 
     // Coordinates of later calls are relative to (x1, y1); with clip on,
     // nothing lands outside the viewport. A viewport that is not on the screen
@@ -79,7 +81,21 @@ public:
     std::uint32_t shown_rgb(int colour_index) const;
 
 private:
-    std::uint8_t* active_row(int y) { return pages_[active_].data() + static_cast<std::size_t>(y) * width_; }
+    std::size_t page_size() const { return static_cast<std::size_t>(width_) * height_; }
+    const std::uint8_t* row_of(int page, int y) const {
+        return pages_[page].get() + static_cast<std::size_t>(y) * width_;
+    }
+    std::uint8_t* active_row(int y) { return pages_[active_].get() + static_cast<std::size_t>(y) * width_; }
+    // After every write to the active page, with the rows it wrote. Per
+    // pixel too, so the usual case is two tests.
+    void drew(std::int64_t ay1, std::int64_t ay2) {
+        Rows& d = drawn_[active_];
+        if (ay1 < d.first) [[unlikely]]
+            d.first = static_cast<int>(ay1);
+        if (ay2 > d.last) [[unlikely]]
+            d.last = static_cast<int>(ay2);
+        ++generation_;
+    }
     // Absolute coordinates, wide so that relative ones never overflow.
     bool drawable(std::int64_t ax, std::int64_t ay) const {
         return ax >= clip_x1_ && ax <= clip_x2_ && ay >= clip_y1_ && ay <= clip_y2_;
@@ -87,7 +103,7 @@ private:
     void plot_abs(std::int64_t ax, std::int64_t ay, int colour) {
         if (!drawable(ax, ay)) return;
         active_row(static_cast<int>(ay))[ax] = static_cast<std::uint8_t>(colour & 15);
-        ++generation_;
+        drew(ay, ay);
     }
     void hline_abs(std::int64_t ax1, std::int64_t ax2, std::int64_t ay, int colour);
     void vline_abs(std::int64_t ax, std::int64_t ay1, std::int64_t ay2, int colour);
@@ -97,7 +113,19 @@ private:
     int width_;
     int height_;
     Adapter adapter_;
-    std::vector<std::uint8_t> pages_[page_count];
+    // From calloc: a page is fresh zero memory from the system, so the parts
+    // never drawn on cost neither a write nor a page fault.
+    struct Release {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Release> pages_[page_count];
+    // Per page, the rows outside which every pixel is colour 0 (none when
+    // first > last): a clear has only those rows to do, and a page that was
+    // never drawn on is never touched.
+    struct Rows {
+        int first = INT32_MAX, last = INT32_MIN;
+    };
+    Rows drawn_[page_count];
     int active_ = 0;
     int visual_ = 0;
     int vp_x1_ = 0, vp_y1_ = 0, vp_x2_ = 0, vp_y2_ = 0;

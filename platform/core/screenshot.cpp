@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace plat {
@@ -43,7 +44,7 @@ bool write_screenshot(const Framebuffer& screen, const std::string& file, std::s
     std::uint32_t colours[16];
     for (int i = 0; i < 16; ++i) colours[i] = screen.shown_rgb(i);
 
-    const std::vector<std::uint8_t>& page = screen.page(screen.visual_page());
+    const std::span<const std::uint8_t> page = screen.page(screen.visual_page());
     std::vector<png_byte> pixels(static_cast<std::size_t>(width) * height * 3);
     for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
         std::uint32_t rgb = colours[page[i] & 15];

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -381,7 +382,7 @@ private:
     void convert(const Framebuffer& screen) {
         std::uint32_t rgb[16];
         for (int i = 0; i < 16; ++i) rgb[i] = 0xFF000000u | screen.shown_rgb(i);
-        const std::vector<std::uint8_t>& page = screen.page(screen.visual_page());
+        const std::span<const std::uint8_t> page = screen.page(screen.visual_page());
         const std::size_t n = std::min(page.size(), pixels_.size());
         for (std::size_t i = 0; i < n; ++i) pixels_[i] = rgb[page[i] & 15];
     }

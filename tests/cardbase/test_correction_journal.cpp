@@ -68,7 +68,8 @@ TEST_F(Journal, OnlyThisEditionsOwnIsTakenAndAnyOtherStays) {
     struct Case {
         const char* what;
         std::function<void()> plant;
-        JournalOrigin origin;
+        JournalOrigin origin;        // of TEMP.COR by its exact name, as a start looks
+        const char* twin = nullptr;  // planted under this name, TEMP.COR in another case
     };
     const Case cases[] = {
         {"none", [] {}, JournalOrigin::none},
@@ -88,6 +89,12 @@ TEST_F(Journal, OnlyThisEditionsOwnIsTakenAndAnyOtherStays) {
              fs::create_symlink("elsewhere", pairstore::correction_journal_name);
          },
          JournalOrigin::foreign},
+        {"this edition's, whole, under a name in small letters",
+         [] {
+             journal_of(own);
+             fs::rename(pairstore::correction_journal_name, "temp.cor");
+         },
+         JournalOrigin::none, "temp.cor"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,21 +103,26 @@ TEST_F(Journal, OnlyThisEditionsOwnIsTakenAndAnyOtherStays) {
         put("LOG.DTA", Bytes(static_cast<std::size_t>(own.record_size), 0));
         put("LOG.IDX", Bytes(static_cast<std::size_t>(own.entry_size), 0));
         c.plant();
-        const bool planted =
-            fs::symlink_status(pairstore::correction_journal_name).type() != fs::file_type::not_found;
-        const Bytes journal = planted ? contents(pairstore::correction_journal_name) : Bytes{};
+        const char* const planted_as = c.twin ? c.twin : pairstore::correction_journal_name;
+        const bool planted = fs::symlink_status(planted_as).type() != fs::file_type::not_found;
+        const Bytes journal = planted ? contents(planted_as) : Bytes{};
         const Bytes cards = contents("LOG.DTA");
-        EXPECT_EQ(pairstore::journal_origin(own), c.origin);
+        EXPECT_EQ(pairstore::journal_origin(own, dos::NameCase::exact), c.origin);
+        if (!c.twin) {
+            EXPECT_EQ(pairstore::journal_origin(own, dos::NameCase::any), c.origin);
+        }
 
+        // A twin in another case still keeps a correction from beginning:
+        // the journal could not be made beside it.
         pairstore::Pair pair;
         pairstore::bind_pair(pair, own, "LOG.DTA", "LOG.IDX");
         EXPECT_EQ(pairstore::correction_blocked(pair) == pairstore::CorrectionBlock::journal_in_the_way,
-                  c.origin != JournalOrigin::none);
+                  c.origin != JournalOrigin::none || c.twin);
 
         pairstore::finish_pending_correction(own);
         EXPECT_EQ(dos::io_result(), 0);
-        if (c.origin == JournalOrigin::foreign) {
-            EXPECT_EQ(contents(pairstore::correction_journal_name), journal) << "left as it was";
+        if (c.origin == JournalOrigin::foreign || c.twin) {
+            EXPECT_EQ(contents(planted_as), journal) << "left as it was";
             EXPECT_EQ(contents("LOG.DTA"), cards) << "the pair it names is not touched";
         } else {
             EXPECT_EQ(fs::symlink_status(pairstore::correction_journal_name).type(),

@@ -198,6 +198,30 @@ TEST_F(Deletion, AtStartAStoppedDeletionIsUndoneOrFinishedByItsMarker) {
     EXPECT_TRUE(no_work_files());
 }
 
+// The program makes its markers in capitals: the same names in small
+// letters are a user's files, neither read nor acted on at a start.
+TEST_F(Deletion, AtStartMarkersInSmallLettersAreLeftAsTheyAre) {
+    const std::string marker = "CARDBASE DELETION\r\nLOG.DTA\r\nLOG.IDX\r\nEND\r\n";
+    for (const char* names : {"temp.ren temp.beg", "temp.ren", "Temp.Beg"}) {
+        SCOPED_TRACE(names);
+        make_pair(3);
+        std::vector<std::string> planted;
+        for (const char* name : {"temp.ren", "temp.beg", "Temp.Beg"})
+            if (std::string_view(names).find(name) != std::string_view::npos) {
+                put(name, marker);
+                planted.push_back(name);
+            }
+        put(work_index_name, cards_of({0, 2}, true));
+        EXPECT_TRUE(finish_pending_deletion());
+        EXPECT_TRUE(pair_is(range(3)));
+        for (const std::string& name : planted)
+            EXPECT_EQ(contents(name), Bytes(marker.begin(), marker.end()));
+        EXPECT_EQ(contents(work_index_name), cards_of({0, 2}, true));
+        for (const std::string& name : planted) fs::remove(name);
+        fs::remove(work_index_name);
+    }
+}
+
 TEST_F(Deletion, AMarkerThatNamesOtherFilesIsNotActedOn) {
     fs::create_directory("sub");
     put("sub/X.DTA", "keep");

@@ -69,7 +69,8 @@ struct Recorder final : plat::Backend {
         if (fb.generation() == generation) return;
         generation = fb.generation();
         shown.push_back(describe(fb));
-        pictures.push_back(fb.page(fb.visual_page()));
+        const auto page = fb.page(fb.visual_page());
+        pictures.emplace_back(page.begin(), page.end());
     }
     void pump_events(plat::EventSink& sink) override {
         while (!keys.empty()) {

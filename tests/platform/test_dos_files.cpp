@@ -358,6 +358,41 @@ TEST_F(DosFiles, ExactMatchWinsAndTwoCaseVariantsAreNoMatch) {
     EXPECT_EQ(dos::io_result(), 2);
 }
 
+// A look by the exact name sees only that name, and never lists the folder
+// (one call, where a look in any case lists it); a look in any case finds
+// the twin as DOS would.
+TEST_F(DosFiles, AnExactLookSeesOnlyTheExactNameAndListsNothing) {
+    struct Case {
+        const char* planted;
+        bool exact_there;
+        dos::Standing exact_standing;
+        bool any_there;
+        dos::Standing any_standing;
+    };
+    using S = dos::Standing;
+    const Case cases[] = {
+        {nullptr, false, S::missing, false, S::missing},
+        {"TEMP.REN", true, S::plain_file, true, S::plain_file},
+        {"temp.ren", false, S::missing, true, S::plain_file},
+        {"Temp.Ren", false, S::missing, true, S::plain_file},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.planted ? c.planted : "nothing";
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+        if (c.planted) put(c.planted, "a user's");
+        for (int i = 0; i < 50; ++i) put("other" + std::to_string(i) + ".txt", "");
+        seam::reset();
+        EXPECT_EQ(dos::file_exists("TEMP.REN", dos::NameCase::exact), c.exact_there) << what;
+        EXPECT_EQ(seam::calls_made(), 1) << what;
+        seam::reset();
+        EXPECT_EQ(dos::standing("TEMP.REN", dos::NameCase::exact), c.exact_standing) << what;
+        EXPECT_EQ(seam::calls_made(), 1) << what;
+        EXPECT_EQ(dos::file_exists("TEMP.REN"), c.any_there) << what;
+        EXPECT_EQ(dos::standing("TEMP.REN"), c.any_standing) << what;
+        EXPECT_EQ(dos::io_result(), 0) << what;
+    }
+}
+
 // One listing of the folder serves the looks of one moment; what another
 // program did while this one waited, and what this one did itself, is seen.
 TEST_F(DosFiles, ALookForANameInAnotherCaseSeesTheFolderAsItIsNow) {

@@ -577,5 +577,74 @@ TEST_F(FramebufferTest, EveryDrawingOperationBumpsTheGeneration) {
     }
 }
 
+// A page that was blank may skip its clear; every drawing call must end that,
+// on its own page only, and a clear of part of the screen leaves the rest.
+TEST(FramebufferClear, ClearsWhatEveryDrawingCallLeftAndNothingElse) {
+    const Point tri[] = {{1, 1}, {5, 1}, {1, 5}};
+    std::vector<uint8_t> img(Framebuffer::image_size(0, 0, 7, 7));
+    Framebuffer lit(640, 480);
+    lit.set_fill(9);
+    lit.bar(0, 0, 7, 7);
+    lit.get_image(0, 0, 7, 7, img.data());
+    const std::vector<std::pair<const char*, std::function<void(Framebuffer&)>>> ops = {
+        {"put_pixel", [](Framebuffer& f) { f.put_pixel(1, 1, 4); }},
+        {"line", [](Framebuffer& f) { f.line(0, 0, 10, 3); }},
+        {"rectangle", [](Framebuffer& f) { f.rectangle(0, 0, 10, 3); }},
+        {"bar", [](Framebuffer& f) { f.bar(0, 0, 10, 3); }},
+        {"fill_polygon", [&](Framebuffer& f) { f.fill_polygon(tri); }},
+        {"put_image", [&](Framebuffer& f) { f.put_image(2, 2, img.data(), img.size(), PutMode::copy); }},
+    };
+    const auto blank = [](const Framebuffer& f, int page) {
+        const auto p = f.page(page);
+        return std::all_of(p.begin(), p.end(), [](uint8_t c) { return c == 0; });
+    };
+    for (const auto& [name, op] : ops) {
+        Framebuffer f(640, 480);
+        EXPECT_TRUE(blank(f, 0) && blank(f, 1)) << name;
+        f.clear_viewport();  // of a blank page
+        f.set_colour(14);
+        f.set_fill(5);
+        op(f);
+        EXPECT_FALSE(blank(f, 0)) << name;
+        f.clear_viewport();
+        EXPECT_TRUE(blank(f, 0)) << name;
+        op(f);  // drawn again after a clear
+        f.clear_viewport();
+        EXPECT_TRUE(blank(f, 0)) << name;
+
+        // Drawn on page 1, cleared on page 0: page 1 keeps it.
+        f.set_active_page(1);
+        op(f);
+        f.set_active_page(0);
+        f.clear_viewport();
+        EXPECT_FALSE(blank(f, 1)) << name;
+        f.set_active_page(1);
+        f.clear_viewport();
+        EXPECT_TRUE(blank(f, 1)) << name;
+
+        // A part cleared leaves the rest, and the page is not taken for blank.
+        op(f);
+        f.set_viewport(600, 400, 639, 479, true);
+        f.clear_viewport();
+        f.clear_viewport();
+        f.set_viewport(0, 0, f.max_x(), f.max_y(), true);
+        EXPECT_FALSE(blank(f, 1)) << name;
+        f.clear_viewport();
+        EXPECT_TRUE(blank(f, 1)) << name;
+
+        // Drawn in two corners, one of them cleared.
+        op(f);
+        f.put_pixel(630, 470, 6);
+        f.set_viewport(0, 0, 20, 20, true);
+        f.clear_viewport();
+        f.set_viewport(0, 0, f.max_x(), f.max_y(), true);
+        for (int y = 0; y <= 20; ++y)
+            for (int x = 0; x <= 20; ++x) ASSERT_EQ(f.get_pixel(x, y), 0) << name << " " << x << "," << y;
+        EXPECT_EQ(f.get_pixel(630, 470), 6) << name;
+        f.clear_viewport();
+        EXPECT_TRUE(blank(f, 1)) << name;
+    }
+}
+
 }  // namespace
 }  // namespace plat
