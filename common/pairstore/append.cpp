@@ -36,12 +36,8 @@ bool follow_renames(Pair& pair) {
     if (!step_ok([&] { bound = dos::still_bound(pair.record_file) && dos::still_bound(pair.index_file); }))
         return false;
     if (bound) return true;
-    return step_ok([&] {
-               dos::open_file(pair.record_file, static_cast<std::uint32_t>(pair.edition->record_size));
-           }) &&
-           step_ok([&] {
-               dos::open_file(pair.index_file, static_cast<std::uint32_t>(pair.edition->entry_size));
-           });
+    return step_ok([&] { dos::open_file(pair.record_file, record_unit(pair)); }) &&
+           step_ok([&] { dos::open_file(pair.index_file, entry_unit(pair)); });
 }
 
 }  // namespace
@@ -95,10 +91,8 @@ Opened open_for_append(Pair& pair, std::int32_t& number) {
     if (lock.busy()) return Opened::busy;
     if (!finish_pending_deletion() && deletion_due_elsewhere(pair)) return Opened::busy;
     // Both opens are tried, as the pair's open test does.
-    const bool record_opened = step_ok(
-        [&] { dos::open_file(pair.record_file, static_cast<std::uint32_t>(pair.edition->record_size)); });
-    const bool index_opened = step_ok(
-        [&] { dos::open_file(pair.index_file, static_cast<std::uint32_t>(pair.edition->entry_size)); });
+    const bool record_opened = step_ok([&] { dos::open_file(pair.record_file, record_unit(pair)); });
+    const bool index_opened = step_ok([&] { dos::open_file(pair.index_file, entry_unit(pair)); });
     const bool opened = record_opened && index_opened;
     std::int32_t cards = 0, entries = 0;
     if (!opened || !size_of(pair.record_file, cards) || !size_of(pair.index_file, entries))

@@ -310,7 +310,7 @@ namespace {
 // Card k as it stands in the card file under the pair's name now; false
 // when the file holds no card k or cannot be read.
 bool card_now(Pair& pair, std::int32_t k, Bytes& card) {
-    dos::open_file(pair.record_file, static_cast<std::uint32_t>(pair.edition->record_size));
+    dos::open_file(pair.record_file, record_unit(pair));
     if (dos::io_status() != 0) return false;
     const std::int32_t cards = dos::file_size(pair.record_file);
     const bool there = dos::io_status() == 0 && k >= 0 && k < cards;

@@ -12,8 +12,7 @@ namespace pairstore {
 
 Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, const std::uint8_t* record,
                         const std::uint8_t* entry) {
-    const auto R = static_cast<std::uint32_t>(pair.edition->record_size);
-    const auto E = static_cast<std::uint32_t>(pair.edition->entry_size);
+    const std::uint32_t R = record_unit(pair), E = entry_unit(pair);
     const WriteLock lock;
     if (lock.busy()) return Correction::busy;
     if (!finish_pending_deletion() && deletion_due_elsewhere(pair)) return Correction::busy;

@@ -9,9 +9,6 @@ namespace pairstore {
 
 namespace {
 
-std::uint32_t record_unit(const Pair& pair) { return static_cast<std::uint32_t>(pair.edition->record_size); }
-std::uint32_t entry_unit(const Pair& pair) { return static_cast<std::uint32_t>(pair.edition->entry_size); }
-
 // The index holds only copies of the key fields, so a lost index is made
 // again from the cards.
 void rebuild_index(Pair& pair) {

@@ -25,6 +25,14 @@ struct Pair {
     bool read_only = false;
 };
 
+// The unit sizes of the pair's two files, as the file services take them.
+inline std::uint32_t record_unit(const Pair& pair) {
+    return static_cast<std::uint32_t>(pair.edition->record_size);
+}
+inline std::uint32_t entry_unit(const Pair& pair) {
+    return static_cast<std::uint32_t>(pair.edition->entry_size);
+}
+
 void bind_pair(Pair& pair, const Edition& edition, std::string record_name, std::string index_name);
 void close_pair(Pair& pair);
 

@@ -6,9 +6,6 @@ namespace pairstore {
 
 namespace {
 
-std::uint32_t record_unit(const Pair& pair) { return static_cast<std::uint32_t>(pair.edition->record_size); }
-std::uint32_t entry_unit(const Pair& pair) { return static_cast<std::uint32_t>(pair.edition->entry_size); }
-
 // The end of a file as a step: a look that fails is a failed read, not the
 // end, so that a walk it stops is never taken for one that saw every unit.
 bool at_end_step(dos::File& file, std::uint16_t& failed) {
