@@ -198,12 +198,7 @@ void leave_on_close() {
 }
 
 void closing_pause() {
-    for (int i = 0; i < 19999; ++i) {
-        if (plat::bios_key_waiting()) {
-            plat::bios_read_key();
-            return;
-        }
-    }
+    if (plat::bios_key_waiting_within(19999)) plat::bios_read_key();
 }
 
 }  // namespace cardbase

@@ -45,6 +45,15 @@ public:
     // Handle pending window events without blocking.
     virtual void pump_events(EventSink& sink) = 0;
 
+    // Up to `most` empty polls in one step, for a backend that knows when its
+    // next event is due: each as a pump that finds nothing, a present (when
+    // `shown`) and an idle of `us_each`, all starting before `until_us`.
+    // Returns how many passed; a window lets none pass.
+    virtual std::int64_t pass_quiet_polls(bool /*shown*/, std::int64_t /*most*/, std::int64_t /*us_each*/,
+                                          std::int64_t /*until_us*/) {
+        return 0;
+    }
+
     // Speaker: a square wave at hz until quiet().
     virtual void tone(int hz) = 0;
     virtual void quiet() = 0;
@@ -81,6 +90,6 @@ using HeadlessFactory = std::unique_ptr<Backend> (*)();
 
 // What a backend module and the program that loads it must agree on; a
 // module of another build says another number and is not used.
-inline constexpr int backend_module_abi = 1;
+inline constexpr int backend_module_abi = 2;
 
 }  // namespace plat

@@ -384,16 +384,35 @@ struct Runtime final : EventSink {
     // backend pumped and shown the screen, and a millisecond passes, without
     // going through the script again (a closing pause polls 20,000 times).
     // Nothing when the poll must take the whole way.
+    bool may_poll_quietly() const {
+        return quiet_until_us >= 0 && !signalled && !beep_owed && !close_asked && printer_pending.empty();
+    }
+
     std::optional<bool> quiet_poll() {
-        if (quiet_until_us < 0 || signalled || beep_owed || close_asked || !printer_pending.empty())
-            return std::nullopt;
-        if (now_us() >= quiet_until_us) return std::nullopt;
+        if (!may_poll_quietly() || now_us() >= quiet_until_us) return std::nullopt;
         ++waits_so_far;
         events_came = false;
         backend->pump_events(*this);
         if (events_came) return poll_after_events();
         if (fb) backend->present(*fb);
         backend->idle(us_per_ms);
+        return false;
+    }
+
+    // `times` polls, up to the first that finds a key; the quiet ones that
+    // the backend can pass at once pass in one step.
+    bool poll_times(std::int64_t times) {
+        while (times > 0) {
+            if (may_poll_quietly()) {
+                const std::int64_t passed =
+                    backend->pass_quiet_polls(fb != nullptr, times, us_per_ms, quiet_until_us);
+                waits_so_far += static_cast<std::uint64_t>(passed);
+                times -= passed;
+                if (times == 0) return false;
+            }
+            --times;
+            if (poll()) return true;
+        }
         return false;
     }
 
@@ -807,6 +826,8 @@ bool headless() { return runtime().backend->virtual_time(); }
 KeyEvent bios_read_key() { return runtime().read_key(); }
 
 bool bios_key_waiting() { return runtime().poll(); }
+
+bool bios_key_waiting_within(int polls) { return runtime().poll_times(polls); }
 
 std::uint8_t read_char() {
     Runtime& r = runtime();

@@ -99,6 +99,8 @@ bool headless();
 // BIOS keyboard service.
 KeyEvent bios_read_key();  // function 0: waits and removes
 bool bios_key_waiting();   // function 1: a poll, consumes nothing
+// As that many bios_key_waiting() calls, ending at the first that finds a key.
+bool bios_key_waiting_within(int polls);
 
 // DOS console: function keys arrive as 0 and then the scan code.
 std::uint8_t read_char();

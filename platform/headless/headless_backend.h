@@ -3,6 +3,7 @@
 // was given so that tests can look at it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,17 @@ public:
             ++next_close_;
             sink.close_requested();
         }
+    }
+    // The polls that end before the next close moment and before until_us.
+    std::int64_t pass_quiet_polls(bool shown, std::int64_t most, std::int64_t us_each,
+                                  std::int64_t until_us) override {
+        if (most <= 0 || us_each <= 0 || now_us_ >= until_us) return 0;
+        std::int64_t k = std::min(most, (until_us - now_us_ + us_each - 1) / us_each);
+        if (next_close_ < close_at_us_.size())
+            k = std::min(k, std::max<std::int64_t>(close_at_us_[next_close_] - now_us_, 0) / us_each);
+        if (shown) presents_ += k;
+        now_us_ += k * us_each;
+        return k;
     }
     void tone(int hz) override { tones_.push_back({now_us_, hz}); }
     void quiet() override { tones_.push_back({now_us_, 0}); }

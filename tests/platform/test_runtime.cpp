@@ -148,6 +148,77 @@ TEST_F(Runtime, EachPollWithoutAKeyMovesTimeOneMillisecond) {
     EXPECT_EQ(run_time_ms(), 100);
 }
 
+// Many polls in one call end as the same polls one by one: at the same key,
+// moment, count of waits and pictures, close question and mark.
+std::vector<std::int64_t> questions_at;
+void note_question() { questions_at.push_back(run_time_ms()); }
+
+TEST_F(Runtime, PollsInOneCallEndAsThePollsOneByOne) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::vector<std::int64_t> close_at_us;
+        int polls;
+    };
+    const std::string shot = (dir_ / "mid.png").string();
+    const std::vector<Case> cases = {
+        {"a key comes", "Enter wait=100 Esc", {}, 19999},
+        {"no key", "Enter wait=30000 Esc", {}, 19999},
+        {"a close, then a key", "Enter wait=900 Esc", {250 * 1000, 250 * 1000 + 500}, 19999},
+        {"a timed mark on the way", "Enter wait=100 shot=" + shot + " wait=500 Esc", {}, 19999},
+        {"the script used up", "Enter", {}, 70000},
+    };
+    struct End {
+        bool key = false;
+        int code = -1;
+        std::int64_t ms = 0;
+        std::uint64_t waits = 0;
+        std::int64_t presents = 0;
+        std::vector<std::int64_t> questions;
+        bool shot = false;
+        bool operator==(const End&) const = default;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = [&](bool at_once) {
+            fs::remove(shot);
+            questions_at.clear();
+            TestSetup setup;
+            setup.keys = c.keys;
+            auto backend = std::make_unique<HeadlessBackend>();
+            backend->close_at(c.close_at_us);
+            HeadlessBackend& headless = *backend;
+            start_for_test(probe, setup, std::move(backend));
+            enter_graphics(detect_adapter());
+            set_close_question(note_question);
+            End end;
+            EXPECT_EQ(read_char(), 13);
+            const std::uint64_t waits = wait_count();
+            try {
+                if (at_once) {
+                    end.key = bios_key_waiting_within(c.polls);
+                } else {
+                    for (int i = 0; i < c.polls && !end.key; ++i) end.key = bios_key_waiting();
+                }
+            } catch (const ProgramExit& e) {
+                end.code = e.code;
+            }
+            end.ms = run_time_ms();
+            end.waits = wait_count() - waits;
+            end.presents = headless.presents();
+            end.questions = questions_at;
+            end.shot = fs::exists(shot);
+            stop_for_test();
+            return end;
+        };
+        const End one_by_one = run(false), at_once = run(true);
+        EXPECT_TRUE(one_by_one == at_once)
+            << one_by_one.ms << " ms, " << one_by_one.waits << " waits against " << at_once.ms << " ms, "
+            << at_once.waits << " waits";
+        EXPECT_GT(one_by_one.waits, 0u);
+    }
+}
+
 // A backend on virtual time that types one key at a given moment and counts
 // the pictures it was shown.
 class TypesAt : public Backend {
