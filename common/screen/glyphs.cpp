@@ -89,10 +89,7 @@ GlyphKind glyph_kind(GlyphSet set, std::uint8_t c) {
 
 void plot_pixel(plat::Framebuffer& fb, int x, int y) { fb.put_pixel(x, y, fb.colour()); }
 
-void plot_hrun(plat::Framebuffer& fb, int x1, int x2, int y) {
-    const int colour = fb.colour();
-    for (int x = x1; x <= x2; ++x) fb.put_pixel(x, y, colour);
-}
+void plot_hrun(plat::Framebuffer& fb, int x1, int x2, int y) { fb.put_pixel_run(x1, x2, y, fb.colour()); }
 
 void plot_vrun(plat::Framebuffer& fb, int x, int y1, int y2) {
     const int colour = fb.colour();
@@ -103,14 +100,10 @@ void plot_pixel(int x, int y) { plot_pixel(plat::screen(), x, y); }
 void plot_hrun(int x1, int x2, int y) { plot_hrun(plat::screen(), x1, x2, y); }
 void plot_vrun(int x, int y1, int y2) { plot_vrun(plat::screen(), x, y1, y2); }
 
-// Each row is drawn as its runs of ink; a run of one is a pixel.
+// Each row is drawn as its runs of ink.
 void draw_glyph_art(plat::Framebuffer& fb, GlyphSet set, std::uint8_t code, int x, int y) {
-    for (const Run& run : runs_of(set, code)) {
-        if (run.x1 == run.x2)
-            plot_pixel(fb, x + run.x1, y + run.y);
-        else
-            plot_hrun(fb, x + run.x1, x + run.x2, y + run.y);
-    }
+    const int colour = fb.colour();
+    for (const Run& run : runs_of(set, code)) fb.put_pixel_run(x + run.x1, x + run.x2, y + run.y, colour);
 }
 
 // Chart of a glyph set: every code that has a routine, its number above a

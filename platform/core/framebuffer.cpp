@@ -222,7 +222,9 @@ void Framebuffer::fill_polygon(std::span<const Point> points) {
     struct P {
         i64 x, y;
     };
-    std::vector<P> abs(n);
+    // Scratch kept from call to call: a screen draws a few hundred polygons.
+    static thread_local std::vector<P> abs;
+    abs.resize(n);
     i64 ymin = INT64_MAX, ymax = INT64_MIN;
     for (std::size_t i = 0; i < n; ++i) {
         abs[i] = {i64{points[i].x} + vp_x1_, i64{points[i].y} + vp_y1_};
@@ -236,24 +238,47 @@ void Framebuffer::fill_polygon(std::span<const Point> points) {
         fill_abs(abs[0].x, abs[0].y, abs[2].x, abs[2].y, fill_);
         ymin = ymax + 1;  // nothing left to scan
     }
+    // The slanted and upright edges, top end first; a level edge crosses no
+    // scan line.
+    struct Edge {
+        i64 top, bottom, x, dx;  // x at the top, and across to the bottom
+    };
+    static thread_local std::vector<Edge> edges;
+    edges.clear();
+    bool near = true;  // every product fits 64 bits
+    for (std::size_t i = 0; i < n; ++i) {
+        P a = abs[i], b = abs[(i + 1) % n];
+        near = near && a.x > -(i64{1} << 30) && a.x < (i64{1} << 30) && a.y > -(i64{1} << 30) &&
+               a.y < (i64{1} << 30);
+        if (a.y == b.y) continue;
+        if (a.y > b.y) std::swap(a, b);
+        edges.push_back({a.y, b.y, a.x, b.x - a.x});
+    }
     // Span ends per crossing: the first pixel at or right of it, the last at
-    // or left of it. Sorting by the pair keeps the crossings in order.
-    std::vector<std::pair<i64, i64>> cross;
-    cross.reserve(n);
+    // or left of it. Kept in order of the pair as they come (a few per line).
+    static thread_local std::vector<std::pair<i64, i64>> cross;
+    cross.reserve(edges.size());
     const i64 y_from = std::max<i64>(ymin, clip_y1_), y_to = std::min<i64>(ymax, clip_y2_);
     for (i64 y = y_from; y <= y_to; ++y) {
         cross.clear();
-        for (std::size_t i = 0; i < n; ++i) {
-            P a = abs[i], b = abs[(i + 1) % n];
-            if (a.y == b.y) continue;
-            if (a.y > b.y) std::swap(a, b);
-            if (y < a.y || y >= b.y) continue;  // half-open, so a vertex counts once
-            const i64 dy = b.y - a.y;
-            const __int128 num =
-                static_cast<__int128>(a.x) * dy + static_cast<__int128>(y - a.y) * (b.x - a.x);
-            cross.emplace_back(floor_div(num, dy), ceil_div(num, dy));
+        for (const Edge& e : edges) {
+            if (y < e.top || y >= e.bottom) continue;  // half-open, so a vertex counts once
+            const i64 dy = e.bottom - e.top;
+            std::pair<i64, i64> at;
+            if (near) {
+                const i64 num = e.x * dy + (y - e.top) * e.dx;
+                const i64 q = num / dy, r = num % dy;
+                at = {q - (r < 0), q + (r > 0)};
+            } else {
+                const __int128 num =
+                    static_cast<__int128>(e.x) * dy + static_cast<__int128>(y - e.top) * e.dx;
+                at = {floor_div(num, dy), ceil_div(num, dy)};
+            }
+            std::size_t place = cross.size();
+            cross.push_back(at);  // within the reserve: no new memory
+            for (; place > 0 && at < cross[place - 1]; --place) cross[place] = cross[place - 1];
+            cross[place] = at;
         }
-        std::sort(cross.begin(), cross.end());
         for (std::size_t k = 0; k + 1 < cross.size(); k += 2) {
             const i64 from = cross[k].second, to = cross[k + 1].first;
             if (from <= to) hline_abs(from, to, y, fill_);
@@ -308,26 +333,44 @@ void Framebuffer::get_image(int x1, int y1, int x2, int y2, std::uint8_t* buffer
     const i64 ax1 = i64{x1} + vp_x1_;
     const i64 c_from = std::max<i64>(0, clip_x1_ - ax1), c_to = std::min<i64>(w - 1, clip_x2_ - ax1);
     std::uint8_t* row = buffer + 4;
+    // Where the whole width is inside the clip, the whole bytes of a row are
+    // read where they lie, and only a cut last byte goes through `colours`.
+    const bool whole_width = c_from == 0 && c_to == w - 1;
     for (i64 r = 0; r < h; ++r, row += 4 * bpp) {
-        std::fill(colours.begin(), colours.end(), std::uint8_t{0});
         const i64 ay = i64{y1} + r + vp_y1_;
+        const std::uint8_t* src = nullptr;
+        std::size_t direct = 0;  // bytes read from src
         if (ay >= clip_y1_ && ay <= clip_y2_ && c_from <= c_to) {
-            const std::uint8_t* src = row_of(active_, static_cast<int>(ay));
-            std::copy(src + ax1 + c_from, src + ax1 + c_to + 1, colours.begin() + c_from);
+            src = row_of(active_, static_cast<int>(ay)) + ax1;
+            if (whole_width) {
+                direct = static_cast<std::size_t>(w / 8);
+                if (direct < bpp) {
+                    std::fill(colours.end() - 8, colours.end(), std::uint8_t{0});
+                    std::copy(src + direct * 8, src + w, colours.end() - 8);
+                }
+            } else {
+                std::fill(colours.begin(), colours.end(), std::uint8_t{0});
+                std::copy(src + c_from, src + c_to + 1, colours.begin() + c_from);
+            }
+        } else {
+            std::fill(colours.begin(), colours.end(), std::uint8_t{0});
         }
+        const auto eight_of = [&](std::size_t byte) {
+            return byte < direct ? src + byte * 8 : colours.data() + byte * 8;
+        };
         for (std::size_t byte = 0; byte < bpp; ++byte) {
             if constexpr (std::endian::native == std::endian::little) {
                 // Eight colours in one word, pixel i in byte i: one bit of
                 // each, multiplied together into the top byte, leftmost
                 // pixel highest, is a plane byte.
                 std::uint64_t eight;
-                std::memcpy(&eight, colours.data() + byte * 8, 8);
+                std::memcpy(&eight, eight_of(byte), 8);
                 for (std::size_t plane = 0; plane < 4; ++plane)
                     row[plane * bpp + byte] = static_cast<std::uint8_t>(
                         ((eight >> (3 - plane)) & 0x0101010101010101ull) * 0x8040201008040201ull >> 56);
             } else {
                 std::uint32_t planes = 0;
-                for (int i = 0; i < 8; ++i) planes = planes << 1 | plane_bits[colours[byte * 8 + i] & 15];
+                for (int i = 0; i < 8; ++i) planes = planes << 1 | plane_bits[eight_of(byte)[i] & 15];
                 for (std::size_t plane = 0; plane < 4; ++plane)
                     row[plane * bpp + byte] = static_cast<std::uint8_t>(planes >> (8 * plane));
             }
@@ -352,18 +395,26 @@ void Framebuffer::put_image(int x, int y, const std::uint8_t* buffer, std::size_
     for (i64 r = r_from; r <= r_to; ++r) {
         const std::uint8_t* src = buffer + 4 + static_cast<std::size_t>(r) * 4 * bpp;
         std::uint8_t* dst = active_row(static_cast<int>(ay + r)) + ax;
+        const auto eight_at = [&](std::size_t b) {
+            return (spread_bits[src[b]] << 3 | spread_bits[src[bpp + b]] << 2 |
+                    spread_bits[src[2 * bpp + b]] << 1 | spread_bits[src[3 * bpp + b]]) ^
+                   flip;
+        };
+        // The bytes whose eight pixels all land, then the cut ones at the ends.
+        i64 whole_from = (c_from + 7) / 8, whole_to = (c_to + 1) / 8 - 1;
+        if (std::endian::native != std::endian::little) whole_to = whole_from - 1;
+        for (i64 byte = whole_from; byte <= whole_to; ++byte) {
+            // The colours' bytes in memory order are the pixels from the left.
+            const std::uint64_t colours = eight_at(static_cast<std::size_t>(byte));
+            std::memcpy(dst + byte * 8, &colours, 8);
+        }
         for (i64 byte = c_from / 8; byte <= c_to / 8; ++byte) {
-            const auto b = static_cast<std::size_t>(byte);
-            const std::uint64_t colours =
-                (spread_bits[src[b]] << 3 | spread_bits[src[bpp + b]] << 2 |
-                 spread_bits[src[2 * bpp + b]] << 1 | spread_bits[src[3 * bpp + b]]) ^
-                flip;
-            const i64 first = std::max(c_from, byte * 8), last = std::min(c_to, byte * 8 + 7);
-            // Eight whole pixels: the colours' bytes in memory order are the pixels from the left.
-            if (std::endian::native == std::endian::little && last - first == 7) {
-                std::memcpy(dst + first, &colours, 8);
+            if (byte >= whole_from && byte <= whole_to) {
+                byte = whole_to;
                 continue;
             }
+            const std::uint64_t colours = eight_at(static_cast<std::size_t>(byte));
+            const i64 first = std::max(c_from, byte * 8), last = std::min(c_to, byte * 8 + 7);
             for (i64 c = first; c <= last; ++c)
                 dst[c] = static_cast<std::uint8_t>(colours >> (8 * (c - byte * 8)));
         }

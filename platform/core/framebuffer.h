@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -55,6 +56,8 @@ public:
     std::uint64_t generation() const { return generation_; }
 
     void put_pixel(int x, int y, int colour);
+    // put_pixel for x1 .. x2 of row y (none when x2 < x1), in one step.
+    void put_pixel_run(int x1, int x2, int y, int colour);
     // Of the active page; 0 where nothing could be drawn (outside the screen,
     // or outside the viewport with clip on).
     int get_pixel(int x, int y) const;
@@ -155,6 +158,28 @@ inline std::uint32_t Framebuffer::shown_rgb(int colour_index) const {
 // Called per glyph pixel: kept inline.
 inline void Framebuffer::put_pixel(int x, int y, int colour) {
     plot_abs(std::int64_t{x} + vp_x1_, std::int64_t{y} + vp_y1_, colour);
+}
+
+// Called per run of glyph ink: kept inline.
+inline void Framebuffer::put_pixel_run(int x1, int x2, int y, int colour) {
+    const std::int64_t ay = std::int64_t{y} + vp_y1_;
+    if (x2 < x1 || ay < clip_y1_ || ay > clip_y2_) return;
+    const std::int64_t from = std::max<std::int64_t>(std::int64_t{x1} + vp_x1_, clip_x1_);
+    const std::int64_t to = std::min<std::int64_t>(std::int64_t{x2} + vp_x1_, clip_x2_);
+    if (from > to) return;
+    std::uint8_t* p = active_row(static_cast<int>(ay)) + from;
+    const auto n = static_cast<std::size_t>(to - from + 1);
+    const auto c = static_cast<std::uint8_t>(colour & 15);
+    if (n > 7) {
+        std::memset(p, c, n);
+    } else {
+        // Glyph runs are short: a few stores, not a call.
+        const std::uint32_t four = c * 0x01010101u;
+        if (n & 4) std::memcpy(p, &four, 4), p += 4;
+        if (n & 2) std::memcpy(p, &four, 2), p += 2;
+        if (n & 1) *p = c;
+    }
+    drew(ay, ay);
 }
 
 }  // namespace plat
