@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 #include "cardconv/screens.h"
 #include "cardconv/state.h"
@@ -91,20 +90,23 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
         give_up(record_file, work, false, nullptr);
         return refuse(failure, work.name + " is in the way (a file this program did not make)");
     }
-    dos::create_new_text(work);
+    dos::create_work_text(work);
     if (dos::io_status() != 0) {
         // Made, but a step after the open failed: the file is this run's.
         const bool made = work.fd >= 0;
         return give_up(record_file, work, made, failure);
     }
 
-    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(cards_per_read) * ed::record_size);
+    // Neither buffer is cleared first: both are written before they are read,
+    // and an empty card file touches neither.
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(cards_per_read) * ed::record_size);
     // Laid out in place: a block of text and the chunk of cards that crosses it.
     const auto text = std::make_unique_for_overwrite<char[]>(write_block + cards_per_read * block_limit);
     char* end = text.get();
     for (std::int32_t done = 0; done < cards;) {
         const std::int32_t n = std::min(cards_per_read, cards - done);
-        if (!pairstore::read_cards(record_file, chunk.data(), n)) {
+        if (!pairstore::read_cards(record_file, chunk.get(), n)) {
             // Cut short by another program's write that was taken back: the
             // cards that are there now are converted.
             const std::int32_t now = dos::io_status() == 100 ? pairstore::cards_now(record_file) : cards;
@@ -114,7 +116,7 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
             continue;
         }
         for (std::int32_t i = 0; i < n; ++i)
-            end = lay_out_block(chunk.data() + static_cast<std::size_t>(i) * ed::record_size, end);
+            end = lay_out_block(chunk.get() + static_cast<std::size_t>(i) * ed::record_size, end);
         done += n;
         const auto size = static_cast<std::size_t>(end - text.get());
         if (size >= write_block || done == cards) {
@@ -130,8 +132,8 @@ std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name
     }
     dos::close_file(record_file);
     if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
-    // Closing flushes the work file to the disk; only then does it replace
-    // the text file.
+    // Closing flushes what was written to the disk; only then does it
+    // replace the text file, and the folder is flushed.
     dos::close_file(work);
     if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
     dos::replace_file_at(work, target);

@@ -64,7 +64,7 @@ std::string make_work(dos::File& work, const std::string& target, const std::str
     const dos::Standing there = dos::standing(work.name);
     if (dos::io_status() == 0 && there != dos::Standing::missing)
         return work.name + ": is in the way (a file cardcheck did not make); " + kept;
-    if (dos::io_status() == 0) dos::create_new_text(work);
+    if (dos::io_status() == 0) dos::create_work_text(work);
     if (dos::io_status() == 0) return {};
     if (work.fd >= 0) dos::close_file(work);
     const std::string line = dos::failure_line() + "; " + kept;

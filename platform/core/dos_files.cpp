@@ -810,7 +810,7 @@ namespace {
 
 // A file made new under its name, never one that is there under any case of
 // it, and never through a link planted there.
-void create_new_as(File& file, int access, std::uint32_t unit, bool text) {
+void create_new_as(File& file, int access, std::uint32_t unit, bool text, bool flush_made = true) {
     if (file.fd >= 0) close_now(file);
     if (bad_name(file.name)) {
         fail(3);
@@ -830,7 +830,7 @@ void create_new_as(File& file, int access, std::uint32_t unit, bool text) {
         fail_errno(errno, Call::modify);
         return;
     }
-    bind_open(file, fd, unit, text, text, true);
+    bind_open(file, fd, unit, text, text, flush_made);
 }
 
 }  // namespace
@@ -843,6 +843,11 @@ void create_new_file(File& file, std::uint32_t unit) {
 void create_new_text(File& file) {
     now_doing(file, "create");
     create_new_as(file, O_WRONLY, 1, true);
+}
+
+void create_work_text(File& file) {
+    now_doing(file, "create");
+    create_new_as(file, O_WRONLY, 1, true, false);
 }
 
 std::int64_t file_bytes(File& file) {

@@ -65,6 +65,10 @@ void replace_file(File& file, std::string_view target);
 void create_new_file(File& file, std::uint32_t unit);
 // The same as a text file for writing.
 void create_new_text(File& file);
+// The same for a work file that replace_file_at puts in place: its folder is
+// flushed there, so closing flushes only the bytes written, and an empty work
+// file costs no flush of its own.
+void create_work_text(File& file);
 // The file's length in bytes, past what 32-bit unit counts can say.
 std::int64_t file_bytes(File& file);
 // Where a file written anew under `name` must be put so that what the user
