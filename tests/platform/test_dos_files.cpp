@@ -544,6 +544,28 @@ TEST_F(DosFiles, WrittenFileIsSyncedWhenClosed) {
     EXPECT_EQ(seam::calls_made(), 1);
 }
 
+// A work file put in place by replace_file_at has its folder flushed there:
+// only the bytes written are flushed at its close.
+TEST_F(DosFiles, AWorkFileIsFlushedAtItsCloseOnlyWhenWritten) {
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "written" : "empty");
+        dos::File work;
+        dos::assign(work, "OUT.$$$");
+        dos::create_work_text(work);
+        ASSERT_EQ(dos::io_result(), 0);
+        if (write) dos::write_text(work, "line\r\n");
+        seam::reset();
+        dos::close_file(work);
+        EXPECT_EQ(dos::io_result(), 0);
+        EXPECT_EQ(seam::calls_made(), write ? 2 : 1) << "the close, and the flush of what was written";
+        seam::reset();
+        dos::replace_file_at(work, "OUT");
+        EXPECT_EQ(dos::io_result(), 0);
+        EXPECT_EQ(contents("OUT"), write ? "line\r\n" : "");
+        EXPECT_GE(seam::calls_made(), 3) << "the rename, and the folder opened and flushed";
+    }
+}
+
 // --- erase and rename --------------------------------------------------------
 
 TEST_F(DosFiles, RenameGivesTheFileItsNewNameAndEraseRemovesIt) {
