@@ -48,6 +48,8 @@ void draw_fig_file(int x, int y, const std::string& name) {
         plat::write_stdout("\nfile " + name + " not found\n\n");
         plat::exit_program(0);
     }
+    // Drawn from its first strip to its last: read ahead, in one call or few.
+    dos::read_in_order(file);
     std::array<std::uint8_t, 42> header{};
     read_guarded(file, header.data(), 33);
     if (header[0] != 32 || std::memcmp(header.data() + 1, signature, 32) != 0) {

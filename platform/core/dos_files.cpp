@@ -445,6 +445,7 @@ void forget_open_state(File& file) {
     file.write_protected = false;
     file.read_buffer.clear();
     file.eof_seen = false;
+    file.in_order = false;
     drop_ahead(file);
 }
 
@@ -626,14 +627,47 @@ void read_unit(File& file, void* buffer) {
     file.reading_on = true;
 }
 
+namespace {
+
+// A block from what was read ahead, reading ahead again when it holds less:
+// a short read gives 100 and the position back as read_block's does.
+void read_block_ahead(File& file, void* buffer, std::size_t count) {
+    if (ahead_left(file) >= count) {
+        std::memcpy(buffer, file.ahead.data() + file.ahead_at, count);
+        file.ahead_at += count;
+        return;
+    }
+    if (!give_back_ahead(file)) return;
+    file.ahead.resize(std::max(count, read_ahead_bytes));
+    const long long got = read_some(file, file.ahead.data(), file.ahead.size());
+    if (got < static_cast<long long>(count)) {
+        drop_ahead(file);
+        if (got < 0) return;
+        if (got > 0) sys_lseek(file.fd, -static_cast<off_t>(got), SEEK_CUR);
+        fail(100);
+        return;
+    }
+    file.ahead.resize(static_cast<std::size_t>(got));
+    std::memcpy(buffer, file.ahead.data(), count);
+    file.ahead_at = count;
+}
+
+}  // namespace
+
+void read_in_order(File& file) { file.in_order = true; }
+
 void read_block(File& file, void* buffer, std::size_t units) {
     now_doing(file, "read");
     if (file.fd < 0) {
         fail(103);
         return;
     }
-    if (!give_back_ahead(file)) return;
     const std::size_t count = units * file.unit;
+    if (file.in_order && count <= read_ahead_bytes) {
+        read_block_ahead(file, buffer, count);
+        return;
+    }
+    if (!give_back_ahead(file)) return;
     static std::vector<char> scratch;
     scratch.resize(count);
     const long long got = read_some(file, scratch.data(), count);

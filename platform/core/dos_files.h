@@ -27,6 +27,7 @@ struct File {
     std::vector<char> ahead;
     std::size_t ahead_at = 0;
     bool reading_on = false;  // the last call was a read of one unit
+    bool in_order = false;    // read_in_order: blocks too are read ahead
 };
 
 // Binds a name; the file stays closed.
@@ -46,6 +47,10 @@ void write_block(File& file, const void* buffer, std::size_t units);
 // `units` whole units in one call; a short read stores 100 and leaves the
 // buffer and the position as they were.
 void read_block(File& file, void* buffer, std::size_t units);
+// The open file is read block after block to its end, and nobody writes it
+// meanwhile (a picture): its small blocks are read ahead, in few calls, with
+// the same results, a short last block included.
+void read_in_order(File& file);
 // Cuts the file to `units` units and sets the position there, as a program
 // takes back what it appended.
 void truncate_units(File& file, std::int32_t units);

@@ -544,6 +544,49 @@ TEST_F(DosFiles, WrittenFileIsSyncedWhenClosed) {
     EXPECT_EQ(seam::calls_made(), 1);
 }
 
+// A file read in order gives the same blocks, the same short last block and
+// the same position after it as one read block by block, in fewer calls.
+TEST_F(DosFiles, AFileReadInOrderGivesWhatBlockByBlockReadsGive) {
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 7);
+    put("PIC.FIG", bytes);
+    struct Run {
+        std::vector<std::string> blocks;
+        std::vector<int> codes;
+        std::vector<std::int32_t> positions;
+        int calls = 0;
+    };
+    auto read_all = [](bool in_order, std::size_t block) {
+        Run run;
+        dos::File file;
+        dos::assign(file, "PIC.FIG");
+        dos::open_file(file, 1);
+        if (in_order) dos::read_in_order(file);
+        seam::reset();
+        for (int i = 0; i < 1000 / static_cast<int>(block) + 2; ++i) {
+            std::string into(block, '?');
+            dos::read_block(file, into.data(), block);
+            run.codes.push_back(dos::io_result());
+            run.blocks.push_back(into);
+            run.positions.push_back(dos::file_position(file));
+        }
+        run.calls = seam::calls_made();
+        dos::close_file(file);
+        return run;
+    };
+    for (const std::size_t block : {33u, 118u, 500u, 1000u}) {
+        SCOPED_TRACE(block);
+        const Run plain = read_all(false, block), ahead = read_all(true, block);
+        EXPECT_EQ(ahead.blocks, plain.blocks);
+        EXPECT_EQ(ahead.codes, plain.codes);
+        EXPECT_EQ(ahead.positions, plain.positions);
+        EXPECT_EQ(plain.codes.back(), 100) << "the reads went past the end";
+        if (block < 200) {
+            EXPECT_LT(ahead.calls, plain.calls) << "small blocks come from one read";
+        }
+    }
+}
+
 // A work file put in place by replace_file_at has its folder flushed there:
 // only the bytes written are flushed at its close.
 TEST_F(DosFiles, AWorkFileIsFlushedAtItsCloseOnlyWhenWritten) {
