@@ -34,10 +34,8 @@ i64 ceil_div(__int128 num, i64 den) { return -floor_div(-num, den); }
 Framebuffer::Framebuffer(int width, int height, Adapter adapter)
     : width_(width), height_(height), adapter_(adapter) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("framebuffer needs a positive size");
-    for (auto& p : pages_) {
-        p.reset(static_cast<std::uint8_t*>(std::calloc(page_size(), 1)));
-        if (!p) throw std::bad_alloc();
-    }
+    zero_row_.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(width), 1)));
+    if (!zero_row_) throw std::bad_alloc();
     vp_x2_ = max_x();
     vp_y2_ = max_y();
     update_clip();

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
+#include <utility>
 
 namespace plat {
 
@@ -38,7 +40,7 @@ public:
     int active_page() const { return active_; }
     int visual_page() const { return visual_; }
     // Raw colour indices of a page, row after row.
-    std::span<const std::uint8_t> page(int page) const { return {pages_[page & 1].get(), page_size()}; }
+    std::span<const std::uint8_t> page(int page) const;
 
     // Coordinates of later calls are relative to (x1, y1); with clip on,
     // nothing lands outside the viewport. A viewport that is not on the screen
@@ -85,10 +87,17 @@ public:
 
 private:
     std::size_t page_size() const { return static_cast<std::size_t>(width_) * height_; }
+    // A page without memory is blank: its rows read as the zero row.
     const std::uint8_t* row_of(int page, int y) const {
-        return pages_[page].get() + static_cast<std::size_t>(y) * width_;
+        const std::uint8_t* p = pages_[page].get();
+        return p != nullptr ? p + static_cast<std::size_t>(y) * width_ : zero_row_.get();
     }
-    std::uint8_t* active_row(int y) { return pages_[active_].get() + static_cast<std::size_t>(y) * width_; }
+    std::uint8_t* active_row(int y) {
+        if (!pages_[active_]) [[unlikely]]
+            give_memory(active_);
+        return pages_[active_].get() + static_cast<std::size_t>(y) * width_;
+    }
+    void give_memory(int page) const;
     // After every write to the active page, with the rows it wrote. Per
     // pixel too, so the usual case is two tests.
     void drew(std::int64_t ay1, std::int64_t ay2) {
@@ -117,11 +126,15 @@ private:
     int height_;
     Adapter adapter_;
     // From calloc: a page is fresh zero memory from the system, so the parts
-    // never drawn on cost neither a write nor a page fault.
+    // never drawn on cost neither a write nor a page fault. A page gets its
+    // memory when it is first drawn on, and takes the other page's when that
+    // one is blank: the start draws its logo on one page, clears it and then
+    // draws the menu on the other, on memory already in use.
     struct Release {
         void operator()(std::uint8_t* p) const { std::free(p); }
     };
-    std::unique_ptr<std::uint8_t[], Release> pages_[page_count];
+    mutable std::unique_ptr<std::uint8_t[], Release> pages_[page_count];
+    std::unique_ptr<std::uint8_t[], Release> zero_row_;
     // Per page, the rows outside which every pixel is colour 0 (none when
     // first > last): a clear has only those rows to do, and a page that was
     // never drawn on is never touched.
@@ -153,6 +166,24 @@ inline std::uint32_t Framebuffer::shown_rgb(int colour_index) const {
     colour_index &= 15;
     if (adapter_ == Adapter::hercules) return colour_index == 0 ? 0x000000 : 0xFFFFFF;
     return colour_index == 0 ? ega_palette[background_] : ega_palette[colour_index];
+}
+
+// Header-only too, for the backends' reading of a page.
+inline void Framebuffer::give_memory(int page) const {
+    const int other = 1 - page;
+    const Rows& o = drawn_[other];
+    if (pages_[other] && o.first > o.last) {
+        pages_[page] = std::move(pages_[other]);  // all zero, as a blank page must be
+        return;
+    }
+    pages_[page].reset(static_cast<std::uint8_t*>(std::calloc(page_size(), 1)));
+    if (!pages_[page]) throw std::bad_alloc();
+}
+
+inline std::span<const std::uint8_t> Framebuffer::page(int page) const {
+    page &= 1;
+    if (!pages_[page]) give_memory(page);
+    return {pages_[page].get(), page_size()};
 }
 
 // Called per glyph pixel: kept inline.

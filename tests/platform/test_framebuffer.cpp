@@ -557,6 +557,33 @@ TEST_F(FramebufferTest, PagesAreDrawnAndShownIndependently) {
     EXPECT_EQ(two.visual_page(), 1);
 }
 
+// A page is given its memory when first drawn on, the other page's when that
+// one is blank; each page shows only what was drawn on it.
+TEST_F(FramebufferTest, APageDrawnOnAfterTheOtherWasClearedShowsOnlyItsOwnPixels) {
+    for (const bool clear_first : {true, false}) {
+        SCOPED_TRACE(clear_first ? "the first page cleared" : "the first page kept");
+        Framebuffer two(640, 480);
+        EXPECT_EQ(two.page(0)[0], 0);  // never drawn: blank
+        two.set_active_page(1);
+        two.set_fill(12);
+        two.bar(0, 0, 639, 479);
+        if (clear_first) two.clear_viewport();
+        two.set_active_page(0);
+        two.set_fill(3);
+        two.bar(10, 10, 19, 19);
+        EXPECT_EQ(two.get_pixel(15, 15), 3);
+        EXPECT_EQ(two.get_pixel(0, 0), 0);
+        EXPECT_EQ(two.page(0)[15 * 640 + 15], 3);
+        EXPECT_EQ(two.page(1)[15 * 640 + 15], clear_first ? 0 : 12);
+        EXPECT_EQ(two.page(1)[479 * 640 + 639], clear_first ? 0 : 12);
+        two.set_active_page(1);
+        EXPECT_EQ(two.get_pixel(15, 15), clear_first ? 0 : 12);
+        two.put_pixel(1, 1, 9);
+        two.set_active_page(0);
+        EXPECT_EQ(two.get_pixel(1, 1), 0) << "the pages share no memory";
+    }
+}
+
 TEST_F(FramebufferTest, EveryDrawingOperationBumpsTheGeneration) {
     const Point tri[] = {{1, 1}, {5, 1}, {1, 5}};
     std::vector<uint8_t> img(Framebuffer::image_size(0, 0, 3, 3));
