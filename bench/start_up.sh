@@ -37,6 +37,13 @@ row "start and leave, headless" "$t" "$m" "$ft" "$fm" "$r" 1.5
 printf '%-46s %s (goal <= 2)\n' "  its peak memory against the floor's" "$(ratio "$m" "$fm")"
 read -r t m ft fm r < <("$measure" "$runs" "$work/empty" /dev/null -- "$conv" --convert --vs "$work/start" -- "$floor")
 row "--convert of an empty card file" "$t" "$m" "$ft" "$fm" "$r" 1.5
+# Most of that is the durable replace itself: a work file, a rename over the
+# text file and a flush of the folder. The floor doing just that, on the same
+# empty text:
+: >"$work/empty/empty.txt"
+read -r t m ft fm r < <("$measure" "$runs" "$work/empty" /dev/null -- "$conv" --convert \
+    --vs "$work/empty" -- "$floor" empty.txt copy.txt)
+row "  the same against a durable replace" "$t" "$m" "$ft" "$fm" "$r" 1.0
 
 # The same folder with 10000 other files beside the card files.
 cp "$work/start/"* "$work/crowd/"
