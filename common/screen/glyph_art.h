@@ -8,12 +8,16 @@
 namespace screen::art {
 
 inline constexpr int max_rows = 28;
+inline constexpr int max_row_chars = 15;
 
+// The rows are held in the glyph itself, not pointed to: the table is then
+// plain read-only data that a start need not fix up, and only the pictures
+// drawn are ever read in. A row too long for its place does not compile.
 struct GlyphArt {
     std::uint8_t code;
-    int left;  // cell column of each row's first character
-    int top;   // cell row of the first row
-    const char* rows[max_rows];
+    int left;                                // cell column of each row's first character
+    int top;                                 // cell row of the first row
+    char rows[max_rows][max_row_chars + 1];  // the first empty one ends the picture
 };
 
 // Glyphs both programs draw alike.

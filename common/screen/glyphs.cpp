@@ -47,7 +47,7 @@ struct RunTable {
 
 std::vector<Run> read_runs(const art::GlyphArt& g) {
     std::vector<Run> runs;
-    for (int r = 0; r < art::max_rows && g.rows[r] != nullptr; ++r) {
+    for (int r = 0; r < art::max_rows && g.rows[r][0] != '\0'; ++r) {
         const char* row = g.rows[r];
         for (int c = 0; row[c] != '\0';) {
             if (row[c] != '#') {
