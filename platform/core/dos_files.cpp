@@ -438,6 +438,8 @@ bool give_back_ahead(File& file) {
 // Bytes read ahead once a file is read unit after unit: few calls for a
 // whole scan, a bounded buffer whatever the file's size.
 constexpr std::size_t read_ahead_bytes = 64 * 1024;
+// Blocks of a file read in order: a picture file whole, in one read.
+constexpr std::size_t block_ahead_bytes = 16 * 1024;
 
 void forget_open_state(File& file) {
     file.fd = -1;
@@ -638,7 +640,7 @@ void read_block_ahead(File& file, void* buffer, std::size_t count) {
         return;
     }
     if (!give_back_ahead(file)) return;
-    file.ahead.resize(std::max(count, read_ahead_bytes));
+    file.ahead.resize(std::max(count, block_ahead_bytes));
     const long long got = read_some(file, file.ahead.data(), file.ahead.size());
     if (got < static_cast<long long>(count)) {
         drop_ahead(file);
@@ -663,7 +665,7 @@ void read_block(File& file, void* buffer, std::size_t units) {
         return;
     }
     const std::size_t count = units * file.unit;
-    if (file.in_order && count <= read_ahead_bytes) {
+    if (file.in_order && count <= block_ahead_bytes) {
         read_block_ahead(file, buffer, count);
         return;
     }
