@@ -31,8 +31,8 @@ void start_screen() {
     cardbase::state.pair.record_name = "GENERAL2.DTA";
     using cardbase::logo_panel_left, cardbase::logo_panel_top, cardbase::logo_panel_right;
     const int bottom = records::edition::logo_panel_bottom;
-    cardbase::state.logo_image.assign(
-        plat::Framebuffer::image_size(logo_panel_left, logo_panel_top, logo_panel_right, bottom), 0);
+    cardbase::state.logo_image = plat::ImageBuffer(
+        plat::Framebuffer::image_size(logo_panel_left, logo_panel_top, logo_panel_right, bottom));
     s.get_image(logo_panel_left, logo_panel_top, logo_panel_right, bottom, cardbase::state.logo_image.data());
 }
 

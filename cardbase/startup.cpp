@@ -101,10 +101,9 @@ int run(int argc, char** argv) {
     auto& s = plat::screen();
     s.set_viewport(0, 0, s.max_x(), s.max_y(), true);
     clear_screen();
-    state.highlight_image.assign(plat::Framebuffer::image_size(0, 0, s.max_x(), 90), 0);
-    state.logo_image.assign(plat::Framebuffer::image_size(logo_panel_left, logo_panel_top, logo_panel_right,
-                                                          ed::logo_panel_bottom),
-                            0);
+    state.highlight_image = plat::ImageBuffer(plat::Framebuffer::image_size(0, 0, s.max_x(), 90));
+    state.logo_image = plat::ImageBuffer(plat::Framebuffer::image_size(
+        logo_panel_left, logo_panel_top, logo_panel_right, ed::logo_panel_bottom));
     if (check_logo() == 9) {
         std::fprintf(stderr, "%s: %s: the logo picture has the wrong size (%ld bytes, not %ld)\n",
                      plat::program_name(), ed::logo_file, static_cast<long>(logo_file_size_found()),
@@ -140,8 +139,8 @@ int run(int argc, char** argv) {
     }
     closing_screen();
     closing_pause();
-    state.logo_image.clear();
-    state.highlight_image.clear();
+    state.logo_image = {};
+    state.highlight_image = {};
     plat::leave_graphics();
     plat::exit_program(0);
 }

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "common/records/record_files.h"
+#include "platform/core/framebuffer.h"
 
 namespace cardbase {
 
@@ -18,8 +18,8 @@ struct State {
     int display_page = 1;       // drawn on and shown; 0 from the first menu on
     bool tune_pending = true;
     int tune_slowness = 1;
-    std::vector<std::uint8_t> logo_image;
-    std::vector<std::uint8_t> highlight_image;
+    plat::ImageBuffer logo_image;
+    plat::ImageBuffer highlight_image;
 };
 
 extern State state;

@@ -50,10 +50,10 @@ void create_text_when_missing(dos::File& file) {
 
 void reserve_images() {
     auto& s = plat::screen();
-    state.highlight_image.assign(plat::Framebuffer::image_size(0, 0, s.max_x(), 90), 0);
-    state.title_image.assign(plat::Framebuffer::image_size(145, 130, 495, 245), 0);
-    state.help_upper.assign(plat::Framebuffer::image_size(4, 74, 635, 173), 0);
-    state.help_lower.assign(plat::Framebuffer::image_size(4, 174, 635, 344), 0);
+    state.highlight_image = plat::ImageBuffer(plat::Framebuffer::image_size(0, 0, s.max_x(), 90));
+    state.title_image = plat::ImageBuffer(plat::Framebuffer::image_size(145, 130, 495, 245));
+    state.help_upper = plat::ImageBuffer(plat::Framebuffer::image_size(4, 74, 635, 173));
+    state.help_lower = plat::ImageBuffer(plat::Framebuffer::image_size(4, 174, 635, 344));
 }
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/core/dos_files.h"
+#include "platform/core/framebuffer.h"
 
 namespace cardconv {
 
@@ -18,10 +18,10 @@ struct State {
     int menu_item = 1;    // highlighted when the menu is shown again
     char choice = '1';
     // Saved screen images, reserved at start-up.
-    std::vector<std::uint8_t> highlight_image;  // 0,0 to the right edge,90
-    std::vector<std::uint8_t> title_image;      // 145,130-495,245
-    std::vector<std::uint8_t> help_upper;       // 4,74-635,173
-    std::vector<std::uint8_t> help_lower;       // 4,174-635,344
+    plat::ImageBuffer highlight_image;  // 0,0 to the right edge,90
+    plat::ImageBuffer title_image;      // 145,130-495,245
+    plat::ImageBuffer help_upper;       // 4,74-635,173
+    plat::ImageBuffer help_lower;       // 4,174-635,344
 };
 
 extern State state;

@@ -14,7 +14,7 @@ bool ask_over_screen(int x1, int y1, int x2, int y2, bool (*question)()) {
     const int active = fb.active_page(), colour = fb.colour(), fill = fb.fill_colour();
     const std::uint8_t last_char = screen::key_char, last_scan = screen::key_scan;
     fb.set_active_page(fb.visual_page());
-    std::vector<std::uint8_t> under(plat::Framebuffer::image_size(x1, y1, x2, y2));
+    plat::ImageBuffer under(plat::Framebuffer::image_size(x1, y1, x2, y2));
     fb.get_image(x1, y1, x2, y2, under.data());
     if (question()) return true;
     fb.put_image(x1, y1, under.data(), under.size(), plat::PutMode::copy);

@@ -154,6 +154,27 @@ private:
     std::uint64_t generation_ = 0;
 };
 
+// A buffer for get_image and put_image, all zero until written, from fresh
+// memory: the part an image never reaches costs neither a write nor a page.
+class ImageBuffer {
+public:
+    ImageBuffer() = default;
+    explicit ImageBuffer(std::size_t size)
+        : bytes_(static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1))), size_(size) {
+        if (!bytes_) throw std::bad_alloc();
+    }
+    std::uint8_t* data() { return bytes_.get(); }
+    const std::uint8_t* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+
+private:
+    struct Release {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Release> bytes_;
+    std::size_t size_ = 0;
+};
+
 // The standard 16-colour palette as 0xRRGGBB.
 inline constexpr std::uint32_t ega_palette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
