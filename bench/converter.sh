@@ -33,11 +33,12 @@ printf 'converting %d cards (%d bytes) to %d bytes of text\n' 32767 "$(stat -c %
     "$(stat -c %s "$work/full/reference.txt")"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-read -r t m < <("$measure" 5 "$work/full" /dev/null -- "$conv" --convert)
-read -r bt bm < <("$measure" 5 "$work/full" /dev/null -- "$build/bench/bench_floor" reference.txt copy.txt)
+# In turn with the floor (A B A B ...), the ratio the median of the pairs'.
+read -r t m bt bm r < <("$measure" 7 "$work/full" /dev/null -- "$conv" --convert \
+    --vs "$work/full" -- "$build/bench/bench_floor" reference.txt copy.txt)
 cmp "$work/full/GENERAL2" "$work/full/reference.txt"
 printf '%-44s %8.2f ms %7d KB   baseline %8.2f ms %7d KB   ratio %s\n' "--convert, 32767 cards vs a durable copy" \
-    "$t" "$m" "$bt" "$bm" "$(ratio "$t" "$bt")"
+    "$t" "$m" "$bt" "$bm" "$r"
 read -r st sm < <("$measure" 5 "$work/small" /dev/null -- "$conv" --convert)
 printf '%-44s %8.2f ms %7d KB   32767 cards %7d KB   ratio %s\n' "--convert, memory of 100 cards" \
     "$st" "$sm" "$m" "$(ratio "$m" "$sm")"
