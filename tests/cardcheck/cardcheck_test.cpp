@@ -31,7 +31,7 @@ Bytes card(const Edition& e, const std::string& call, const std::string& name = 
     Bytes r(e.record_size, 0xAA);
     const std::string texts[] = {call, name, third};
     for (std::size_t i = 0; i < e.fields.size(); ++i) {
-        const std::string t = i < 3 ? texts[i] : "x" + std::to_string(i);
+        const std::string t = i < 3 ? texts[i] : std::string("x").append(std::to_string(i));
         r[e.fields[i].offset] = static_cast<std::uint8_t>(t.size());
         std::copy(t.begin(), t.end(), r.begin() + e.fields[i].offset + 1);
     }

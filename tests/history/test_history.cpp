@@ -212,7 +212,7 @@ TEST_F(History, PastItsBoundTheOldestAreDroppedThroughAWorkFile) {
     Bytes full = header_bytes(e);
     full.reserve(static_cast<std::size_t>(H + (max_history_cards + 1) * ES));
     for (std::int32_t k = 0; k < max_history_cards; ++k) {
-        const Bytes x = entry_bytes(e, 'D', card(e, "N" + std::to_string(k)));
+        const Bytes x = entry_bytes(e, 'D', card(e, std::string("N").append(std::to_string(k))));
         full.insert(full.end(), x.begin(), x.end());
     }
     struct Case {
@@ -251,7 +251,7 @@ TEST_F(History, PastItsBoundTheOldestAreDroppedThroughAWorkFile) {
         ASSERT_TRUE(read_history_card(h, h.count - 1, last));
         close_history(h);
         const std::int32_t dropped = max_history_cards + 1 - c.count_after;
-        EXPECT_EQ(first.card, card(e, "N" + std::to_string(dropped))) << c.what;
+        EXPECT_EQ(first.card, card(e, std::string("N").append(std::to_string(dropped)))) << c.what;
         EXPECT_EQ(last.card, newest) << c.what;
         if (c.work_file_in_the_way)
             EXPECT_EQ(read("CARDS.HIS.$$$"), stranger) << c.what;
