@@ -105,7 +105,7 @@ bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, r
 bool key_matches(const records::IndexEntry& entry, std::string_view key) {
     if (key.empty()) return false;
     for (int i = 0; i < ed::key_count; ++i) {
-        if (records::field_text(entry, ed::fields[i]).find(key) != std::string::npos) return true;
+        if (records::field_view(entry, ed::fields[i]).find(key) != std::string_view::npos) return true;
     }
     return false;
 }

@@ -27,12 +27,18 @@ struct FormRow {
 };
 
 // Field text: the length byte cut to the capacity, so that a byte from a
-// foreign file never makes a reader look past its field.
+// foreign file never makes a reader look past its field. Seen in place, for
+// a reader that only looks (a search tests every entry of a pair).
 template <std::size_t N>
-std::string field_text(const std::array<std::uint8_t, N>& bytes, const Field& f) {
+std::string_view field_view(const std::array<std::uint8_t, N>& bytes, const Field& f) {
     if (static_cast<std::size_t>(f.offset + 1 + f.capacity) > N) return {};
     const int len = std::min<int>(bytes[f.offset], f.capacity);
-    return std::string(reinterpret_cast<const char*>(bytes.data()) + f.offset + 1, len);
+    return {reinterpret_cast<const char*>(bytes.data()) + f.offset + 1, static_cast<std::size_t>(len)};
+}
+
+template <std::size_t N>
+std::string field_text(const std::array<std::uint8_t, N>& bytes, const Field& f) {
+    return std::string(field_view(bytes, f));
 }
 
 // Stores text cut to the capacity; the bytes after it stay as they were.

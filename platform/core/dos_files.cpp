@@ -415,12 +415,19 @@ std::int32_t clamp32(long long value) {
 }
 
 void drop_ahead(File& file) {
-    file.ahead.clear();
+    file.ahead_size = 0;
     file.ahead_at = 0;
+    file.ahead_end = -1;
     file.reading_on = false;
 }
 
-std::size_t ahead_left(const File& file) { return file.ahead.size() - file.ahead_at; }
+std::size_t ahead_left(const File& file) { return file.ahead_size - file.ahead_at; }
+
+// Room for `bytes` read ahead; cleared only where it grows.
+char* ahead_room(File& file, std::size_t bytes) {
+    if (file.ahead.size() < bytes) file.ahead.resize(bytes);
+    return file.ahead.data();
+}
 
 // Hands back what was read ahead, so that the descriptor's offset is the
 // program's position again before anything else uses it.
@@ -449,6 +456,7 @@ void forget_open_state(File& file) {
     file.eof_seen = false;
     file.in_order = false;
     drop_ahead(file);
+    file.ahead = {};
 }
 
 void close_now(File& file) {
@@ -606,12 +614,14 @@ void read_unit(File& file, void* buffer) {
         return;
     }
     const bool in_sequence = file.reading_on;
+    // Where the descriptor will be once what is left is given back, if known.
+    const long long from =
+        file.ahead_end >= 0 ? file.ahead_end - static_cast<long long>(ahead_left(file)) : -1;
     if (!give_back_ahead(file)) return;
     // A short read must leave the caller's buffer as it was.
     std::size_t want = file.unit;
     if (in_sequence && file.unit <= read_ahead_bytes) want = read_ahead_bytes / file.unit * file.unit;
-    file.ahead.resize(want);
-    long long got = read_some(file, file.ahead.data(), want);
+    long long got = read_some(file, ahead_room(file, want), want);
     if (got < 0) {
         drop_ahead(file);
         return;
@@ -623,7 +633,8 @@ void read_unit(File& file, void* buffer) {
         fail(100);
         return;
     }
-    file.ahead.resize(static_cast<std::size_t>(got));
+    file.ahead_size = static_cast<std::size_t>(got);
+    file.ahead_end = from >= 0 ? from + got : -1;
     std::memcpy(buffer, file.ahead.data(), file.unit);
     file.ahead_at = file.unit;
     file.reading_on = true;
@@ -640,8 +651,8 @@ void read_block_ahead(File& file, void* buffer, std::size_t count) {
         return;
     }
     if (!give_back_ahead(file)) return;
-    file.ahead.resize(std::max(count, block_ahead_bytes));
-    const long long got = read_some(file, file.ahead.data(), file.ahead.size());
+    const std::size_t want = std::max(count, block_ahead_bytes);
+    const long long got = read_some(file, ahead_room(file, want), want);
     if (got < static_cast<long long>(count)) {
         drop_ahead(file);
         if (got < 0) return;
@@ -649,7 +660,7 @@ void read_block_ahead(File& file, void* buffer, std::size_t count) {
         fail(100);
         return;
     }
-    file.ahead.resize(static_cast<std::size_t>(got));
+    file.ahead_size = static_cast<std::size_t>(got);
     std::memcpy(buffer, file.ahead.data(), count);
     file.ahead_at = count;
 }
@@ -748,10 +759,16 @@ std::int32_t file_position(File& file) {
         fail(103);
         return 0;
     }
-    off_t offset = sys_lseek(file.fd, 0, SEEK_CUR);
+    // Reading in sequence, the descriptor's offset is known from the last
+    // look: a scan asks after every unit.
+    off_t offset = static_cast<off_t>(file.ahead_end);
     if (offset < 0) {
-        fail_errno(errno, Call::inspect);
-        return 0;
+        offset = sys_lseek(file.fd, 0, SEEK_CUR);
+        if (offset < 0) {
+            fail_errno(errno, Call::inspect);
+            return 0;
+        }
+        if (file.ahead_size > 0) file.ahead_end = offset;
     }
     // What a text file has read ahead is not yet read by the program.
     offset -= static_cast<off_t>(file.read_buffer.size() + ahead_left(file));

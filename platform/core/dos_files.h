@@ -23,11 +23,14 @@ struct File {
     std::string read_buffer;       // text files: bytes read ahead of the lines given out
     bool eof_seen = false;
     // Files of units read in sequence: whole bytes read ahead of the
-    // program's position, given out unit by unit.
+    // program's position, given out unit by unit. The buffer is kept from
+    // one read ahead to the next.
     std::vector<char> ahead;
+    std::size_t ahead_size = 0;  // bytes read into it
     std::size_t ahead_at = 0;
-    bool reading_on = false;  // the last call was a read of one unit
-    bool in_order = false;    // read_in_order: blocks too are read ahead
+    long long ahead_end = -1;  // the descriptor's offset after them, once known
+    bool reading_on = false;   // the last call was a read of one unit
+    bool in_order = false;     // read_in_order: blocks too are read ahead
 };
 
 // Binds a name; the file stays closed.

@@ -544,6 +544,43 @@ TEST_F(DosFiles, WrittenFileIsSyncedWhenClosed) {
     EXPECT_EQ(seam::calls_made(), 1);
 }
 
+// A scan asks for its position after every unit: the position is right
+// after reads, seeks and writes, and asking costs no call while the units
+// come from what was read ahead.
+TEST_F(DosFiles, PositionsWhileReadingInSequenceAreRightAndCostNoCalls) {
+    std::string bytes;
+    for (int i = 0; i < 20000 * 7; ++i) bytes += static_cast<char>('a' + i % 26);
+    put("UNITS.DTA", bytes);
+    dos::File file;
+    dos::assign(file, "UNITS.DTA");
+    dos::open_file(file, 7);
+    seam::reset();
+    char unit[7];
+    bool right = true;
+    for (std::int32_t k = 1; k <= 20000; ++k) {
+        dos::read_unit(file, unit);
+        right =
+            right && dos::file_position(file) == k && unit[0] == bytes[static_cast<std::size_t>(k - 1) * 7];
+    }
+    EXPECT_TRUE(right);
+    EXPECT_EQ(dos::io_result(), 0);
+    EXPECT_LT(seam::calls_made(), 20000 / 100) << "a read now and then, not a call per unit";
+    dos::seek_unit(file, 5);
+    EXPECT_EQ(dos::file_position(file), 5);
+    dos::read_unit(file, unit);
+    dos::read_unit(file, unit);
+    EXPECT_EQ(dos::file_position(file), 7);
+    EXPECT_EQ(unit[0], bytes[6 * 7]);
+    dos::write_unit(file, "XXXXXXX");
+    EXPECT_EQ(dos::file_position(file), 8);
+    dos::read_unit(file, unit);
+    EXPECT_EQ(dos::file_position(file), 9);
+    EXPECT_EQ(unit[0], bytes[8 * 7]);
+    EXPECT_EQ(dos::io_result(), 0);
+    dos::close_file(file);
+    EXPECT_EQ(contents("UNITS.DTA").substr(7 * 7, 7), "XXXXXXX");
+}
+
 // A file read in order gives the same blocks, the same short last block and
 // the same position after it as one read block by block, in fewer calls.
 TEST_F(DosFiles, AFileReadInOrderGivesWhatBlockByBlockReadsGive) {
