@@ -22,7 +22,9 @@ Bytes card_of(const pairstore::Edition& e, const std::string& call) {
     Bytes c(static_cast<std::size_t>(e.record_size), 0);
     const std::size_t call_field = e.number == 1 ? 1 : 0;
     for (std::size_t i = 0; i < e.fields.size(); ++i) {
-        const std::string t = i == call_field ? call : i == 0 ? "2026-03-14" : "f" + std::to_string(i);
+        const std::string t = i == call_field ? call
+                              : i == 0        ? "2026-03-14"
+                                              : std::string("f").append(std::to_string(i));
         c[e.fields[i].offset] = static_cast<std::uint8_t>(t.size());
         std::copy(t.begin(), t.end(), c.begin() + e.fields[i].offset + 1);
     }
