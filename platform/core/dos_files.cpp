@@ -1,233 +1,37 @@
+// The DOS file services: names found as DOS finds them, files of units and
+// text files, and a new copy put in place of an old one.
 #include "platform/core/dos_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <limits>
 
-#include "platform/core/os_seam.h"
+#include "platform/core/dos_calls.h"
 #include "platform/core/runtime.h"
 
 namespace dos {
 
+using namespace detail;
+
 namespace {
-
-std::uint16_t status = 0;
-CriticalHandler critical_vector = nullptr;
-
-// What a failing call was doing: EIO means a read fault, a write fault or a
-// general failure depending on it, and the critical-error information byte
-// says whether the disk was being written.
-enum class Call { read, write, modify, inspect };
 
 // DOS gives this code to an operation on a text file opened the other way.
 constexpr std::uint16_t not_open_for_input = 104;
 constexpr std::uint16_t not_open_for_output = 105;
 
 // ---------------------------------------------------------------------------
-// POSIX calls, each asking the seam first. `injected` tells a failure the
-// seam made up from a real one, so that an armed failure is never retried
-// or looked past by the case-insensitive name search.
-
-bool injected = false;
-
-bool seam_refuses() {
-    int error = seam::before_call();
-    injected = error != 0;
-    if (injected) errno = error;
-    return injected;
-}
-
-void folder_changed();
-
-int sys_open(const char* path, int flags, mode_t mode = 0) {
-    if (seam_refuses()) return -1;
-    if (flags & O_CREAT) folder_changed();
-    return ::open(path, flags | O_CLOEXEC, mode);
-}
-ssize_t sys_read(int fd, void* buffer, size_t count) {
-    if (seam_refuses()) return -1;
-    return ::read(fd, buffer, count);
-}
-ssize_t sys_write(int fd, const void* buffer, size_t count) {
-    if (seam_refuses()) return -1;
-    return ::write(fd, buffer, count);
-}
-off_t sys_lseek(int fd, off_t offset, int whence) {
-    if (seam_refuses()) return -1;
-    return ::lseek(fd, offset, whence);
-}
-int sys_close(int fd) {
-    if (seam_refuses()) return -1;
-    return ::close(fd);
-}
-int sys_fsync(int fd) {
-    if (seam_refuses()) return -1;
-    return ::fsync(fd);
-}
-int sys_fstat(int fd, struct stat* st) {
-    if (seam_refuses()) return -1;
-    return ::fstat(fd, st);
-}
-int sys_fstatat(int dir_fd, const char* path, struct stat* st, int flags) {
-    if (seam_refuses()) return -1;
-    return ::fstatat(dir_fd, path, st, flags);
-}
-int sys_unlink(const char* path) {
-    if (seam_refuses()) return -1;
-    folder_changed();
-    return ::unlink(path);
-}
-int sys_rename_noreplace(const char* from, const char* to) {
-    if (seam_refuses()) return -1;
-    folder_changed();
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-}
-int sys_rename(const char* from, const char* to) {
-    if (seam_refuses()) return -1;
-    folder_changed();
-    return ::rename(from, to);
-}
-DIR* sys_opendir(const char* path) {
-    if (seam_refuses()) return nullptr;
-    return ::opendir(path);
-}
-// nullptr with errno 0 at the end of the directory.
-dirent* sys_readdir(DIR* dir) {
-    if (seam_refuses()) return nullptr;
-    errno = 0;
-    return ::readdir(dir);
-}
-int sys_statvfs(const char* path, struct statvfs* st) {
-    if (seam_refuses()) return -1;
-    return ::statvfs(path, st);
-}
-int sys_ftruncate(int fd, off_t length) {
-    if (seam_refuses()) return -1;
-    return ::ftruncate(fd, length);
-}
-int sys_access(const char* path, int mode) {
-    if (seam_refuses()) return -1;
-    return ::access(path, mode);
-}
-char* sys_getcwd(char* buffer, size_t size) {
-    if (seam_refuses()) return nullptr;
-    return ::getcwd(buffer, size);
-}
-int sys_faccessat(const char* path, int mode) {
-    if (seam_refuses()) return -1;
-    return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
-}
-ssize_t sys_readlink(const char* path, char* buffer, size_t size) {
-    if (seam_refuses()) return -1;
-    return ::readlink(path, buffer, size);
-}
-
-// ---------------------------------------------------------------------------
-// Errors.
-
-// The I/O status for an errno; a device-level error reaches the critical-error
-// vector first, as DOS would call its handler in the middle of the call.
-std::uint16_t status_for(int error, Call call) {
-    std::uint16_t code = 5;
-    int critical = -1;
-    switch (error) {
-        case ENOENT:
-            code = 2;
-            break;
-        case ENOTDIR:
-            code = 3;
-            break;
-        case EMFILE:
-        case ENFILE:
-            code = 4;
-            break;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EEXIST:
-            code = 5;
-            break;
-        case ENOSPC:
-        case EFBIG:
-        case EDQUOT:
-            code = 101;
-            break;
-        case EROFS:
-            code = 150, critical = 0;
-            break;
-        case ENXIO:
-        case ENODEV:
-        case ENOMEDIUM:
-            code = 152, critical = 2;
-            break;
-        case EIO:
-            if (call == Call::read) {
-                code = 161, critical = 11;
-            } else if (call == Call::write) {
-                code = 160, critical = 10;
-            } else {
-                code = 162, critical = 12;
-            }
-            break;
-        default:
-            code = 5;
-            break;
-    }
-    if (critical >= 0 && critical_vector != nullptr) {
-        // Bit 7 clear: a disk. Bit 3: failing the call is allowed (the only
-        // answer we give). Bit 0: the disk was being written.
-        std::uint8_t info = 0x08;
-        if (call == Call::write || call == Call::modify) info |= 0x01;
-        critical_vector(info, 2, static_cast<std::uint8_t>(critical));
-    }
-    return code;
-}
-
-// What the program was doing when the status was last set, for the line a
-// guarded failure leaves on standard error.
-struct Doing {
-    std::string file;
-    const char* verb = "use";
-};
-Doing doing, failed_doing;
-
-void now_doing(const File& file, const char* verb) {
-    doing.file = file.name;
-    doing.verb = verb;
-}
-
-void fail(std::uint16_t code) {
-    status = code;
-    failed_doing = doing;
-}
-void fail_errno(int error, Call call) { fail(status_for(error, call)); }
-
-// ---------------------------------------------------------------------------
 // Names.
 
 bool bad_name(std::string_view name) {
     return name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos;
-}
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-    }
-    return true;
 }
 
 // The names of the current folder, listed once for all the names a program
@@ -243,7 +47,11 @@ struct FolderListing {
 };
 FolderListing listing;
 
-void folder_changed() { listing.valid = false; }
+}  // namespace
+
+void detail::folder_changed() { listing.valid = false; }
+
+namespace {
 
 bool same_folder(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -1210,185 +1018,6 @@ bool text_at_end(File& file) {
     if (!file.read_buffer.empty()) return false;
     if (file.eof_seen) return true;
     return !fill_text_buffer(file);
-}
-
-std::uint16_t io_result() {
-    std::uint16_t code = status;
-    status = 0;
-    return code;
-}
-
-std::uint16_t io_status() { return status; }
-
-void set_io_status(std::uint16_t code) { status = code; }
-
-const char* status_words(std::uint16_t code) {
-    switch (code) {
-        case 2:
-            return "file not found";
-        case 3:
-            return "path not found";
-        case 4:
-            return "too many open files";
-        case 5:
-            return "access denied";
-        case 100:
-            return "read past the end of the file";
-        case 101:
-            return "disk full";
-        case 103:
-            return "file not open";
-        case 104:
-            return "file not open for reading";
-        case 105:
-            return "file not open for writing";
-        case 150:
-            return "disk write-protected";
-        case 152:
-            return "drive not ready";
-        case 160:
-            return "write fault";
-        case 161:
-            return "read fault";
-        case 162:
-            return "general failure";
-        default:
-            return "error";
-    }
-}
-
-std::string failure_line() {
-    std::string line = failed_doing.file.empty() ? std::string("a file") : failed_doing.file;
-    line += ": cannot ";
-    line += failed_doing.verb;
-    line += " (" + std::to_string(status) + ", " + status_words(status) + ")";
-    return line;
-}
-
-void guard() {
-    if (status == 0) return;
-    std::fprintf(stderr, "%s: %s\n", plat::program_name(), failure_line().c_str());
-    plat::exit_program(status);
-}
-
-void set_critical_vector(CriticalHandler handler) { critical_vector = handler; }
-
-std::int32_t free_space() {
-    struct statvfs st;
-    if (sys_statvfs(".", &st) != 0) {
-        // DOS reports free space outside the I/O status; a device error
-        // still reaches the critical-error vector.
-        status_for(errno, Call::inspect);
-        return 0;
-    }
-    constexpr unsigned long long limit = std::numeric_limits<std::int32_t>::max();
-    unsigned long long block = st.f_frsize != 0 ? st.f_frsize : st.f_bsize;
-    unsigned long long blocks = st.f_bavail;
-    if (block != 0 && blocks > limit / block) return static_cast<std::int32_t>(limit);
-    return static_cast<std::int32_t>(std::min(limit, blocks * block));
-}
-
-namespace {
-
-// Characters DOS accepts in a file name.
-bool dos_name_char(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u <= 32 || u >= 127) return false;
-    return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
-}
-
-bool fits_8_3(std::string_view name) {
-    std::size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view extension = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8) return false;
-    if (dot != std::string_view::npos && (extension.empty() || extension.size() > 3)) return false;
-    return std::all_of(base.begin(), base.end(), dos_name_char) &&
-           std::all_of(extension.begin(), extension.end(), dos_name_char);
-}
-
-bool extension_matches(std::string_view name, std::string_view wanted) {
-    if (wanted == ".*") return true;
-    if (wanted == ".") wanted = {};
-    std::size_t dot = name.find('.');
-    std::string_view extension = dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
-    return same_ignoring_case(extension, wanted);
-}
-
-std::uint32_t dos_time(time_t when) {
-    struct tm local {};
-    if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
-        return (1u << 21) | (1u << 16);  // 1980-01-01 00:00, the first DOS date
-    }
-    if (local.tm_year > 207) {
-        return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
-    }
-    return (static_cast<std::uint32_t>(local.tm_year - 80) << 25) |
-           (static_cast<std::uint32_t>(local.tm_mon + 1) << 21) |
-           (static_cast<std::uint32_t>(local.tm_mday) << 16) |
-           (static_cast<std::uint32_t>(local.tm_hour) << 11) |
-           (static_cast<std::uint32_t>(local.tm_min) << 5) |
-           static_cast<std::uint32_t>(std::min(local.tm_sec, 59) / 2);
-}
-
-}  // namespace
-
-std::vector<DirEntry> search_directory(std::string_view extension, std::size_t limit) {
-    std::vector<DirEntry> found;
-    DIR* dir = sys_opendir(".");
-    if (dir == nullptr) {
-        status_for(errno, Call::inspect);
-        return found;
-    }
-    // A failing search ends the list where it is; DOS reports it outside
-    // the I/O status.
-    while (found.size() < limit) {
-        dirent* entry = sys_readdir(dir);
-        if (entry == nullptr) {
-            if (errno != 0) status_for(errno, Call::inspect);
-            break;
-        }
-        std::string_view name = entry->d_name;
-        if (name.empty() || name[0] == '.') continue;
-        if (!fits_8_3(name) || !extension_matches(name, extension)) continue;
-        struct stat st;
-        if (sys_fstatat(dirfd(dir), entry->d_name, &st, 0) != 0) {
-            // Gone since readdir, or a dangling link: not a file to list.
-            if (errno == ENOENT || errno == ELOOP) continue;
-            status_for(errno, Call::inspect);
-            break;
-        }
-        DirEntry item;
-        if (S_ISDIR(st.st_mode)) {
-            item.attributes = 0x10;
-        } else if (S_ISREG(st.st_mode)) {
-            item.attributes = 0x20;  // archive, as DOS marks a written file
-            item.size = static_cast<std::uint32_t>(
-                std::min<unsigned long long>(static_cast<unsigned long long>(st.st_size), 0xFFFFFFFFull));
-        } else {
-            continue;  // devices, pipes and sockets are nothing DOS would list
-        }
-        if ((st.st_mode & S_IWUSR) == 0) item.attributes |= 0x01;
-        item.time = dos_time(st.st_mtime);
-        item.name.reserve(name.size());
-        for (char c : name) item.name.push_back(upper_ascii(c));
-        found.push_back(std::move(item));
-    }
-    ::closedir(dir);
-    return found;
-}
-
-std::string current_directory() {
-    char buffer[PATH_MAX];
-    if (sys_getcwd(buffer, sizeof buffer) == nullptr) {
-        status_for(errno, Call::inspect);
-        return {};
-    }
-    // Ends in a separator, as DOS expands an empty name: a pattern is this
-    // followed by "*" and the extension.
-    std::string path = buffer;
-    if (path.empty() || path.back() != '/') path.push_back('/');
-    return path;
 }
 
 }  // namespace dos

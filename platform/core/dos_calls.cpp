@@ -1,0 +1,250 @@
+// The DOS services' POSIX calls through the fault seam, and the I/O status.
+#include "platform/core/dos_calls.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/core/os_seam.h"
+#include "platform/core/runtime.h"
+
+namespace dos {
+
+namespace detail {
+
+// ---------------------------------------------------------------------------
+// POSIX calls, each asking the seam first.
+
+std::uint16_t status = 0;
+CriticalHandler critical_vector = nullptr;
+bool injected = false;
+
+bool seam_refuses() {
+    int error = seam::before_call();
+    injected = error != 0;
+    if (injected) errno = error;
+    return injected;
+}
+
+int sys_open(const char* path, int flags, mode_t mode) {
+    if (seam_refuses()) return -1;
+    if (flags & O_CREAT) folder_changed();
+    return ::open(path, flags | O_CLOEXEC, mode);
+}
+ssize_t sys_read(int fd, void* buffer, size_t count) {
+    if (seam_refuses()) return -1;
+    return ::read(fd, buffer, count);
+}
+ssize_t sys_write(int fd, const void* buffer, size_t count) {
+    if (seam_refuses()) return -1;
+    return ::write(fd, buffer, count);
+}
+off_t sys_lseek(int fd, off_t offset, int whence) {
+    if (seam_refuses()) return -1;
+    return ::lseek(fd, offset, whence);
+}
+int sys_close(int fd) {
+    if (seam_refuses()) return -1;
+    return ::close(fd);
+}
+int sys_fsync(int fd) {
+    if (seam_refuses()) return -1;
+    return ::fsync(fd);
+}
+int sys_fstat(int fd, struct stat* st) {
+    if (seam_refuses()) return -1;
+    return ::fstat(fd, st);
+}
+int sys_fstatat(int dir_fd, const char* path, struct stat* st, int flags) {
+    if (seam_refuses()) return -1;
+    return ::fstatat(dir_fd, path, st, flags);
+}
+int sys_unlink(const char* path) {
+    if (seam_refuses()) return -1;
+    folder_changed();
+    return ::unlink(path);
+}
+int sys_rename_noreplace(const char* from, const char* to) {
+    if (seam_refuses()) return -1;
+    folder_changed();
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+int sys_rename(const char* from, const char* to) {
+    if (seam_refuses()) return -1;
+    folder_changed();
+    return ::rename(from, to);
+}
+DIR* sys_opendir(const char* path) {
+    if (seam_refuses()) return nullptr;
+    return ::opendir(path);
+}
+dirent* sys_readdir(DIR* dir) {
+    if (seam_refuses()) return nullptr;
+    errno = 0;
+    return ::readdir(dir);
+}
+int sys_statvfs(const char* path, struct statvfs* st) {
+    if (seam_refuses()) return -1;
+    return ::statvfs(path, st);
+}
+int sys_ftruncate(int fd, off_t length) {
+    if (seam_refuses()) return -1;
+    return ::ftruncate(fd, length);
+}
+int sys_access(const char* path, int mode) {
+    if (seam_refuses()) return -1;
+    return ::access(path, mode);
+}
+char* sys_getcwd(char* buffer, size_t size) {
+    if (seam_refuses()) return nullptr;
+    return ::getcwd(buffer, size);
+}
+int sys_faccessat(const char* path, int mode) {
+    if (seam_refuses()) return -1;
+    return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
+}
+ssize_t sys_readlink(const char* path, char* buffer, size_t size) {
+    if (seam_refuses()) return -1;
+    return ::readlink(path, buffer, size);
+}
+
+// ---------------------------------------------------------------------------
+// Errors.
+
+std::uint16_t status_for(int error, Call call) {
+    std::uint16_t code = 5;
+    int critical = -1;
+    switch (error) {
+        case ENOENT:
+            code = 2;
+            break;
+        case ENOTDIR:
+            code = 3;
+            break;
+        case EMFILE:
+        case ENFILE:
+            code = 4;
+            break;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EEXIST:
+            code = 5;
+            break;
+        case ENOSPC:
+        case EFBIG:
+        case EDQUOT:
+            code = 101;
+            break;
+        case EROFS:
+            code = 150, critical = 0;
+            break;
+        case ENXIO:
+        case ENODEV:
+        case ENOMEDIUM:
+            code = 152, critical = 2;
+            break;
+        case EIO:
+            if (call == Call::read) {
+                code = 161, critical = 11;
+            } else if (call == Call::write) {
+                code = 160, critical = 10;
+            } else {
+                code = 162, critical = 12;
+            }
+            break;
+        default:
+            code = 5;
+            break;
+    }
+    if (critical >= 0 && critical_vector != nullptr) {
+        // Bit 7 clear: a disk. Bit 3: failing the call is allowed (the only
+        // answer we give). Bit 0: the disk was being written.
+        std::uint8_t info = 0x08;
+        if (call == Call::write || call == Call::modify) info |= 0x01;
+        critical_vector(info, 2, static_cast<std::uint8_t>(critical));
+    }
+    return code;
+}
+
+Doing doing, failed_doing;
+
+void now_doing(const File& file, const char* verb) {
+    doing.file = file.name;
+    doing.verb = verb;
+}
+
+void fail(std::uint16_t code) {
+    status = code;
+    failed_doing = doing;
+}
+void fail_errno(int error, Call call) { fail(status_for(error, call)); }
+
+}  // namespace detail
+
+using namespace detail;
+
+std::uint16_t io_result() {
+    std::uint16_t code = status;
+    status = 0;
+    return code;
+}
+
+std::uint16_t io_status() { return status; }
+
+void set_io_status(std::uint16_t code) { status = code; }
+
+const char* status_words(std::uint16_t code) {
+    switch (code) {
+        case 2:
+            return "file not found";
+        case 3:
+            return "path not found";
+        case 4:
+            return "too many open files";
+        case 5:
+            return "access denied";
+        case 100:
+            return "read past the end of the file";
+        case 101:
+            return "disk full";
+        case 103:
+            return "file not open";
+        case 104:
+            return "file not open for reading";
+        case 105:
+            return "file not open for writing";
+        case 150:
+            return "disk write-protected";
+        case 152:
+            return "drive not ready";
+        case 160:
+            return "write fault";
+        case 161:
+            return "read fault";
+        case 162:
+            return "general failure";
+        default:
+            return "error";
+    }
+}
+
+std::string failure_line() {
+    std::string line = failed_doing.file.empty() ? std::string("a file") : failed_doing.file;
+    line += ": cannot ";
+    line += failed_doing.verb;
+    line += " (" + std::to_string(status) + ", " + status_words(status) + ")";
+    return line;
+}
+
+void guard() {
+    if (status == 0) return;
+    std::fprintf(stderr, "%s: %s\n", plat::program_name(), failure_line().c_str());
+    plat::exit_program(status);
+}
+
+void set_critical_vector(CriticalHandler handler) { critical_vector = handler; }
+
+}  // namespace dos
