@@ -410,70 +410,50 @@ void close_file(File& file) {
     close_now(file);
 }
 
+namespace {
+
+// `count` bytes from what was read ahead, reading `want` (at least `count`)
+// ahead again when it holds fewer. A short read gives 100 and leaves the
+// buffer and the position as they were. False when nothing was given.
+bool take_ahead(File& file, void* buffer, std::size_t count, std::size_t want) {
+    if (ahead_left(file) >= count) {
+        std::memcpy(buffer, file.ahead.data() + file.ahead_at, count);
+        file.ahead_at += count;
+        return true;
+    }
+    // Where the descriptor will be once what is left is given back, if known.
+    const long long from =
+        file.ahead_end >= 0 ? file.ahead_end - static_cast<long long>(ahead_left(file)) : -1;
+    if (!give_back_ahead(file)) return false;
+    const long long got = read_some(file, ahead_room(file, want), want);
+    if (got < static_cast<long long>(count)) {
+        drop_ahead(file);
+        if (got < 0) return false;
+        // Back to the start of the block, so a failed read changes nothing.
+        if (got > 0) sys_lseek(file.fd, -static_cast<off_t>(got), SEEK_CUR);
+        fail(100);
+        return false;
+    }
+    file.ahead_size = static_cast<std::size_t>(got);
+    file.ahead_end = from >= 0 ? from + got : -1;
+    std::memcpy(buffer, file.ahead.data(), count);
+    file.ahead_at = count;
+    return true;
+}
+
+}  // namespace
+
 void read_unit(File& file, void* buffer) {
     now_doing(file, "read");
     if (file.fd < 0) {
         fail(103);
         return;
     }
-    if (ahead_left(file) >= file.unit) {
-        std::memcpy(buffer, file.ahead.data() + file.ahead_at, file.unit);
-        file.ahead_at += file.unit;
-        return;
-    }
-    const bool in_sequence = file.reading_on;
-    // Where the descriptor will be once what is left is given back, if known.
-    const long long from =
-        file.ahead_end >= 0 ? file.ahead_end - static_cast<long long>(ahead_left(file)) : -1;
-    if (!give_back_ahead(file)) return;
-    // A short read must leave the caller's buffer as it was.
+    // The second unit read in a row starts reading ahead.
     std::size_t want = file.unit;
-    if (in_sequence && file.unit <= read_ahead_bytes) want = read_ahead_bytes / file.unit * file.unit;
-    long long got = read_some(file, ahead_room(file, want), want);
-    if (got < 0) {
-        drop_ahead(file);
-        return;
-    }
-    if (got < static_cast<long long>(file.unit)) {
-        drop_ahead(file);
-        // Back to the start of the unit, so a failed read changes nothing.
-        if (got > 0) sys_lseek(file.fd, -static_cast<off_t>(got), SEEK_CUR);
-        fail(100);
-        return;
-    }
-    file.ahead_size = static_cast<std::size_t>(got);
-    file.ahead_end = from >= 0 ? from + got : -1;
-    std::memcpy(buffer, file.ahead.data(), file.unit);
-    file.ahead_at = file.unit;
-    file.reading_on = true;
+    if (file.reading_on && file.unit <= read_ahead_bytes) want = read_ahead_bytes / file.unit * file.unit;
+    if (take_ahead(file, buffer, file.unit, want)) file.reading_on = true;
 }
-
-namespace {
-
-// A block from what was read ahead, reading ahead again when it holds less:
-// a short read gives 100 and the position back as read_block's does.
-void read_block_ahead(File& file, void* buffer, std::size_t count) {
-    if (ahead_left(file) >= count) {
-        std::memcpy(buffer, file.ahead.data() + file.ahead_at, count);
-        file.ahead_at += count;
-        return;
-    }
-    if (!give_back_ahead(file)) return;
-    const std::size_t want = std::max(count, block_ahead_bytes);
-    const long long got = read_some(file, ahead_room(file, want), want);
-    if (got < static_cast<long long>(count)) {
-        drop_ahead(file);
-        if (got < 0) return;
-        if (got > 0) sys_lseek(file.fd, -static_cast<off_t>(got), SEEK_CUR);
-        fail(100);
-        return;
-    }
-    file.ahead_size = static_cast<std::size_t>(got);
-    std::memcpy(buffer, file.ahead.data(), count);
-    file.ahead_at = count;
-}
-
-}  // namespace
 
 void read_in_order(File& file) { file.in_order = true; }
 
@@ -485,7 +465,7 @@ void read_block(File& file, void* buffer, std::size_t units) {
     }
     const std::size_t count = units * file.unit;
     if (file.in_order && count <= block_ahead_bytes) {
-        read_block_ahead(file, buffer, count);
+        take_ahead(file, buffer, count, block_ahead_bytes);
         return;
     }
     if (!give_back_ahead(file)) return;

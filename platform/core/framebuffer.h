@@ -23,6 +23,11 @@ enum class PutMode { copy, complement };
 
 enum class Adapter { vga, hercules };
 
+// Memory from calloc, given back to free.
+struct FreeMemory {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+
 class Framebuffer {
 public:
     // A Hercules framebuffer shows every non-zero colour lit.
@@ -130,11 +135,8 @@ private:
     // memory when it is first drawn on, and takes the other page's when that
     // one is blank: the start draws its logo on one page, clears it and then
     // draws the menu on the other, on memory already in use.
-    struct Release {
-        void operator()(std::uint8_t* p) const { std::free(p); }
-    };
-    mutable std::unique_ptr<std::uint8_t[], Release> pages_[page_count];
-    std::unique_ptr<std::uint8_t[], Release> zero_row_;
+    mutable std::unique_ptr<std::uint8_t[], FreeMemory> pages_[page_count];
+    std::unique_ptr<std::uint8_t[], FreeMemory> zero_row_;
     // Per page, the rows outside which every pixel is colour 0 (none when
     // first > last): a clear has only those rows to do, and a page that was
     // never drawn on is never touched.
@@ -168,10 +170,7 @@ public:
     std::size_t size() const { return size_; }
 
 private:
-    struct Release {
-        void operator()(std::uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<std::uint8_t[], Release> bytes_;
+    std::unique_ptr<std::uint8_t[], FreeMemory> bytes_;
     std::size_t size_ = 0;
 };
 
