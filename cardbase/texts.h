@@ -93,7 +93,7 @@ inline constexpr ScreenText help_f3_intro_title{"Help on the keyboard for typing
 inline constexpr FreeText help_intro_enter{"Read the help", 21};
 inline constexpr FreeText help_intro_esc{"Back to the menu", 21};
 inline constexpr FreeText help_f1_title{"QSL CardBase - using the program", 66};
-inline constexpr FreeText help_f3_title{"QSL CardBase - typing and the letter layout", 66};
+inline constexpr FreeText help_f3_title{"QSL CardBase - typing: the Thai keyboard and Latin letters", 66};
 inline constexpr FreeText help_page_label{"Page ", 5};
 inline constexpr ScreenText help_f1_keys{
     "Enter,PgDn-next page  PgUp-previous page  Home-first  End-last  Esc-leave", 73};
@@ -113,7 +113,8 @@ inline constexpr FreeText record_label{"Card ", 5};
 using form::field_captions;
 using form::number_sentences;
 inline constexpr ScreenText adding_caption{"New card", 8};
-inline constexpr ScreenText adding_instruction{"Type the card; Shift-Q, Enter: menu", 35};
+// The fields start in Thai; the backquote key (left of 1) switches to Latin.
+inline constexpr ScreenText adding_instruction{"Latin: key left of 1; menu: Shift-Q", 35};
 inline constexpr ScreenText added_instruction{"Ctrl-C - next card, Enter - correct this one", 44};
 inline constexpr ScreenText no_records{"This file is empty.", 19};
 inline constexpr FreeText back_to_menu{"Back to the menu", 20};
@@ -162,12 +163,14 @@ inline constexpr FreeText search_caption{"Search cards", 17};
 inline constexpr ScreenText search_key_caption{"Op/CallSign", 11};
 #if CARDBASE_EDITION == 1
 inline constexpr ScreenText search_instruction{"Finds the QSO date, call sign or op name", 40};
-// The field starts in the card's own letters, where Shift-Q types the 0.
-inline constexpr FreeText search_back{"Back to the menu: a lone 0 (Shift-Q)", 40};
+// The field starts in Thai, where Shift-Q types the 0 and the backquote
+// key (left of 1) switches to Latin.
+inline constexpr FreeText search_back{"Lone Shift-Q: menu; key left of 1: Latin", 40};
 #else
 inline constexpr ScreenText search_instruction{"Finds call sign, name, band, country", 36};
-// The field starts in the card's own letters, where Shift-Q types the 0.
-inline constexpr FreeText search_back{"Back to the menu: a lone 0 (Shift-Q)", 36};
+// The field starts in Thai, where Shift-Q types the 0 and the backquote
+// key (left of 1) switches to Latin.
+inline constexpr FreeText search_back{"Lone Shift-Q: menu; left of 1: Latin", 36};
 #endif
 inline constexpr ScreenText browse_keys{
     "Enter-next card   0-stop   1-correct   Ctrl-Q-delete   Ctrl-P-print the card", 76};

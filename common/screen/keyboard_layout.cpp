@@ -1,35 +1,35 @@
 // The keyboard layout of the letter-set mode and the Alt signs.
 //
-// The letters run along the rows of letter keys in code order, home row
-// first, so that the alphabet can be learnt row by row; the signs that go
-// with a letter sit on the punctuation and digit keys around them: spacing
-// signs on the right of the home and top rows, the marks below the letter on
-// the bottom row, the marks above it on the digit row. Twenty keys give the
-// ASCII digits and punctuation a text needs.
+// The letter rows are the standard Thai layout and sit beside
+// the twenty ASCII rows every copy of this program has always had: the
+// digits sit on the shifted keys, as on a Thai typewriter.
 //
 //   key        1    2    3    4    5    6    7    8    9    0    -    =
-//   plain     217  "/"  "-"  218  219  220  221  224  225  226  227  228
-//   shifted   "."  "1"  "2"  "3"  "4"  222  223  "5"  "6"  "7"  "8"  "9"
+//   plain     206  "/"  "-"  190  180  215  219  163  179  166  162  168
+//   shifted   "."  "1"  "2"  "3"  "4"  216  235  "5"  "6"  "7"  "8"  "9"
 //
 //   key        q    w    e    r    t    y    u    i    o    p    [    ]
-//   plain     170  171  172  173  174  175  176  177  178  179  207  213
-//   shifted   "0"  '"'  196  197  198  199  200  201  202  203  235  ","
+//   plain     213  212  207  188  204  221  218  193  183  192  184  195
+//   shifted   "0"  '"'  172  175  182  222  226  177  214  171  174  ","
 //
 //   key        a    s    d    f    g    h    j    k    l    ;    '
-//   plain     161  162  163  164  165  166  167  168  169  204  206
-//   shifted   187  188  189  190  191  192  193  194  195  214  "."
+//   plain     189  200  161  178  208  225  224  206  199  196  165
+//   shifted   194  164  173  210  170  223  227  198  197  169  "."
 //
 //   key        z    x    c    v    b    n    m    ,    .    /
-//   plain     180  181  182  183  184  185  186  215  216  205
-//   shifted   "("  ")"  208  209  "%"  210  "?"  211  212  205
+//   plain     186  185  209  202  217  220  181  191  211  187
+//   shifted   "("  ")"  167  203  "%"  228  "?"  176  201  205
 //
-// The key / gives 205 with and without Shift: the one code two keys give.
-// Space, \ ` | ~, Enter and Backspace are not in the table and give
-// themselves; the backquote switches the editor between the letter set and
-// Latin letters.
+// Three keys of the Thai layout give a character the letter set lacks; they
+// give its look-alike or a code no other key gives: 1 (lakkhangyao) gives
+// SARA AA as k does, Shift 7 (the baht sign) gives YAMAKKAN, and Shift /
+// (lu) gives PHINTHU, whose own key B gives "%" here. Space, \ ` | ~, Enter
+// and Backspace are not in the table and give themselves; the backquote
+// switches the editor between the Thai letters and Latin letters.
 #include <array>
 #include <cstdint>
 
+#include "common/letters/letters.h"
 #include "common/screen/line_editor.h"
 
 namespace screen {
@@ -49,40 +49,28 @@ constexpr LayoutRow layout_rows[] = {
     {'@', '1'}, {'B', '%'}, {'M', '?'}, {'Q', '0'}, {'3', '-'},
     {'X', ')'}, {'Z', '('}, {'_', '8'}, {'}', ','}, {'W', '"'},
 
-    // Home row, plain: the first nine letters.
-    {'a', 161}, {'s', 162}, {'d', 163}, {'f', 164}, {'g', 165},
-    {'h', 166}, {'j', 167}, {'k', 168}, {'l', 169},
-    // Top row, plain.
-    {'q', 170}, {'w', 171}, {'e', 172}, {'r', 173}, {'t', 174},
-    {'y', 175}, {'u', 176}, {'i', 177}, {'o', 178}, {'p', 179},
-    // Bottom row, plain.
-    {'z', 180}, {'x', 181}, {'c', 182}, {'v', 183}, {'b', 184},
-    {'n', 185}, {'m', 186},
-    // Home row, shifted.
-    {'A', 187}, {'S', 188}, {'D', 189}, {'F', 190}, {'G', 191},
-    {'H', 192}, {'J', 193}, {'K', 194}, {'L', 195},
-    // Top row, shifted (Q and W give ASCII).
-    {'E', 196}, {'R', 197}, {'T', 198}, {'Y', 199}, {'U', 200},
-    {'I', 201}, {'O', 202}, {'P', 203},
-    // Bottom row, shifted: 208 to 212 left to right between the ASCII keys.
-    {'C', 208}, {'V', 209}, {'N', 210}, {'<', 211}, {'>', 212},
-
-    // Spacing signs, right of the home and top rows.
-    {';', 204}, {'\'', 206}, {'[', 207}, {']', 213}, {':', 214},
-    // Marks below the letter, on the bottom row; / gives 205 with or
-    // without Shift.
-    {',', 215}, {'.', 216}, {'/', 205}, {'?', 205},
-    // Marks above the letter, on the digit row: the vowel signs on 1 4 5 6 7,
-    // the two others on Shift 6 and Shift 7, the five that stack above them
-    // on 8 9 0 - =, and 235 on Shift [.
-    {'1', 217}, {'4', 218}, {'5', 219}, {'6', 220}, {'7', 221},
-    {'^', 222}, {'&', 223},
-    {'8', 224}, {'9', 225}, {'0', 226}, {'-', 227}, {'=', 228},
-    {'{', 235},
+    // The letter rows: the standard Thai layout.
+    // Digit row.
+    {'1', 206}, {'4', 190}, {'5', 180}, {'6', 215}, {'^', 216}, {'7', 219},
+    {'&', 235}, {'8', 163}, {'9', 179}, {'0', 166}, {'-', 162}, {'=', 168},
+    // Top row.
+    {'q', 213}, {'w', 212}, {'e', 207}, {'E', 172}, {'r', 188}, {'R', 175},
+    {'t', 204}, {'T', 182}, {'y', 221}, {'Y', 222}, {'u', 218}, {'U', 226},
+    {'i', 193}, {'I', 177}, {'o', 183}, {'O', 214}, {'p', 192}, {'P', 171},
+    {'[', 184}, {'{', 174}, {']', 195},
+    // Home row.
+    {'a', 189}, {'A', 194}, {'s', 200}, {'S', 164}, {'d', 161}, {'D', 173},
+    {'f', 178}, {'F', 210}, {'g', 208}, {'G', 170}, {'h', 225}, {'H', 223},
+    {'j', 224}, {'J', 227}, {'k', 206}, {'K', 198}, {'l', 199}, {'L', 197},
+    {';', 196}, {':', 169}, {'\'', 165},
+    // Bottom row.
+    {'z', 186}, {'x', 185}, {'c', 209}, {'C', 167}, {'v', 202}, {'V', 203},
+    {'b', 217}, {'n', 220}, {'N', 228}, {'m', 181}, {',', 191}, {'<', 176},
+    {'.', 211}, {'>', 201}, {'/', 187}, {'?', 205},
 };
 // clang-format on
 
-constexpr bool is_letter_set_code(int c) { return (c >= 161 && c <= 228) || c == 235; }
+constexpr bool is_letter_set_code(int c) { return letters::is_thai(static_cast<std::uint8_t>(c)); }
 constexpr bool passes_unchanged(int key) {
     return key == ' ' || key == '\\' || key == '`' || key == '|' || key == '~';
 }

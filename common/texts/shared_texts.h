@@ -8,7 +8,8 @@ namespace texts::shared {
 
 // Correction of the card on the screen.
 inline constexpr FreeText correction_caption{"Correcting card", 17};
-inline constexpr ScreenText correction_instruction{"Space - retype the field,  Enter - keep it, go on.", 50};
+// A retyped field starts in Thai; the backquote key (left of 1) switches.
+inline constexpr ScreenText correction_instruction{"Space - retype, Enter - keep; key left of 1: Latin", 50};
 
 // Printer readiness.
 inline constexpr ScreenText printer_not_ready{

@@ -80,18 +80,22 @@ std::string case_name(const char* what) {
     return name;
 }
 
-TEST_F(HistoryCommands, TheListingShowsEachKeptCardOnOneLineOldestFirst) {
+// The call sign in UTF-8: Thai letters as Thai, SARA AM after the tone mark
+// typed behind it, a byte of no letter as U+FFFD, counted once.
+TEST_F(HistoryCommands, TheListingShowsEachKeptCardOnOneLineOldestFirstInUtf8) {
     pair(pairstore::edition1, 1);
     history(pairstore::edition1, {{ChangeKind::deletion, "W1AW"},
                                   {ChangeKind::correction, "DL\xA5\xC3X"},
-                                  {ChangeKind::deletion, "A\\B"}});
+                                  {ChangeKind::deletion, "A\\B"},
+                                  {ChangeKind::deletion, "\xB7\xCF\xE1\x02"}});
     EXPECT_EQ(check({"--history", "cards"}), 0) << err;
     EXPECT_EQ(out,
               "1  2026-03-14 12:00:05  deleted    W1AW\n"
-              "2  2026-03-14 12:00:05  corrected  DL\\xA5\\xC3X\n"
-              "3  2026-03-14 12:00:05  deleted    A\\x5CB\n"
-              "CARDS.HIS: 3 cards of edition 1 kept\n");
-    EXPECT_EQ(err, "");
+              "2  2026-03-14 12:00:05  corrected  DL\u0E07\u0E25X\n"
+              "3  2026-03-14 12:00:05  deleted    A\\B\n"
+              "4  2026-03-14 12:00:05  deleted    \u0E19\u0E49\u0E33\uFFFD\n"
+              "CARDS.HIS: 4 cards of edition 1 kept\n");
+    EXPECT_EQ(err, "cardcheck: CARDS.HIS: 1 byte stands for no letter; listed as U+FFFD\n");
 }
 
 TEST_F(HistoryCommands, ARestoredCardIsTheNewLastCardWithItsEntryAndStaysKept) {

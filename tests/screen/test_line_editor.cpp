@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/letters/letters.h"
 #include "common/screen/ink.h"
 #include "common/screen/line_editor.h"
 #include "common/screen/text.h"
@@ -242,6 +243,28 @@ TEST(KeyboardLayout, SeventyKeysReachEveryLetterSetCodeOneOfThemTwice) {
     EXPECT_EQ(doubled, 1);
 }
 
+// The letter rows are the standard Thai layout; the three keys whose Thai
+// character the letter set lacks give a look-alike or a code of no other key.
+TEST(KeyboardLayout, LetterRowsAreTheStandardThaiLayout) {
+    const std::pair<char, const char*> rows[] = {
+        {'1', "า"}, {'4', "ภ"}, {'5', "ถ"}, {'6', "ุ"},  {'^', "ู"},  {'7', "ึ"},   {'&', "๎"},  {'8', "ค"},
+        {'9', "ต"}, {'0', "จ"}, {'-', "ข"}, {'=', "ช"}, {'q', "ๆ"}, {'w', "ไ"},  {'e', "ำ"}, {'E', "ฎ"},
+        {'r', "พ"}, {'R', "ฑ"}, {'t', "ะ"}, {'T', "ธ"}, {'y', "ั"},  {'Y', "ํ"},   {'u', "ี"},  {'U', "๊"},
+        {'i', "ร"}, {'I', "ณ"}, {'o', "น"}, {'O', "ฯ"}, {'p', "ย"}, {'P', "ญ"},  {'[', "บ"}, {'{', "ฐ"},
+        {']', "ล"}, {'a', "ฟ"}, {'A', "ฤ"}, {'s', "ห"}, {'S', "ฆ"}, {'d', "ก"},  {'D', "ฏ"}, {'f', "ด"},
+        {'F', "โ"}, {'g', "เ"}, {'G', "ฌ"}, {'h', "้"},  {'H', "็"},  {'j', "่"},   {'J', "๋"},  {'k', "า"},
+        {'K', "ษ"}, {'l', "ส"}, {'L', "ศ"}, {';', "ว"}, {':', "ซ"}, {'\'', "ง"}, {'z', "ผ"}, {'x', "ป"},
+        {'c', "แ"}, {'C', "ฉ"}, {'v', "อ"}, {'V', "ฮ"}, {'b', "ิ"},  {'n', "ื"},   {'N', "์"},  {'m', "ท"},
+        {',', "ม"}, {'<', "ฒ"}, {'.', "ใ"}, {'>', "ฬ"}, {'/', "ฝ"}, {'?', "ฺ"},
+    };
+    for (const auto& [key, character] : rows) {
+        const auto code = static_cast<std::uint8_t>(screen::layout_code(static_cast<std::uint8_t>(key)));
+        int unknown = 0;
+        EXPECT_EQ(letters::to_utf8(std::string(1, static_cast<char>(code)), unknown), character)
+            << "key " << key;
+    }
+}
+
 TEST(KeyboardLayout, AltTableHasSeventeenKeys) {
     const std::pair<int, int> rows[] = {
         {16, 131}, {17, 130}, {18, 136}, {19, 137}, {20, 138}, {22, 129}, {23, 139}, {24, 147}, {30, 132},
@@ -332,16 +355,16 @@ struct TypedCase {
 // row is refused.
 TEST_F(LineEditorTest, CombinationRulesRefuseTheLastKeyOfEachRow) {
     const TypedCase rows[] = {
-        {"rule 1: 205 after 215", "\"a,/\" Enter", codes({161, 215}), 1},
-        {"rule 2: 222 after 216", "\"a.^\" Enter", codes({161, 216}), 1},
-        {"rule 3: 205 after 204", "\"a;/\" Enter", codes({161, 204}), 1},
-        {"rule 4: 92 after 92", "\"a\\\\\\\\\" Enter", codes({161, 92}), 1},
-        {"rule 5: 215 after 92", "\"a\\\\,\" Enter", codes({161, 92}), 1},
-        {"rule 6: 92 after 215", "\"a,\\\\\" Enter", codes({161, 215}), 1},
-        {"rule 7: 217 after 204", "\"a;1\" Enter", codes({161, 204}), 1},
-        {"rule 8: 224 after 222", "\"a^8\" Enter", codes({161, 222}), 1},
-        {"none: 224 stacks on 217", "\"a18\" Enter", codes({161, 217, 224}), 0},
-        {"none: 205 under a letter", "\"a/\" Enter", codes({161, 205}), 0},
+        {"rule 1: 205 after 215", "\"d6?\" Enter", codes({161, 215}), 1},
+        {"rule 2: 222 after 216", "\"d^Y\" Enter", codes({161, 216}), 1},
+        {"rule 3: 205 after 204", "\"dt?\" Enter", codes({161, 204}), 1},
+        {"rule 4: 92 after 92", "\"d\\\\\\\\\" Enter", codes({161, 92}), 1},
+        {"rule 5: 215 after 92", "\"d\\\\6\" Enter", codes({161, 92}), 1},
+        {"rule 6: 92 after 215", "\"d6\\\\\" Enter", codes({161, 215}), 1},
+        {"rule 7: 217 after 204", "\"dtb\" Enter", codes({161, 204}), 1},
+        {"rule 8: 224 after 222", "\"dYj\" Enter", codes({161, 222}), 1},
+        {"none: 224 stacks on 217", "\"dbj\" Enter", codes({161, 217, 224}), 0},
+        {"none: 205 under a letter", "\"d?\" Enter", codes({161, 205}), 0},
     };
     for (const TypedCase& row : rows) {
         SCOPED_TRACE(row.name);
@@ -361,7 +384,7 @@ TEST_F(LineEditorTest, EnterOnEmptyReturnsTheEmptyTextAndLeavesNoCursor) {
 }
 
 TEST_F(LineEditorTest, TypedCodesStayDrawnInTheEntryColour) {
-    const std::string text = edit("\"asdQ\" Enter", 0, 110, 73, 400, 160, EditorSounds::record_manager, 14);
+    const std::string text = edit("\"d-8Q\" Enter", 0, 110, 73, 400, 160, EditorSounds::record_manager, 14);
     EXPECT_EQ(shown(text), shown(codes({161, 162, 163, '0'})));
     EXPECT_EQ(band_difference(reference(text, 110, 73, 14), 110, 73, 400), "");
     EXPECT_EQ(screen::ink(), 14);
@@ -372,8 +395,8 @@ TEST_F(LineEditorTest, LetterSetModeTypesThroughTheLayoutAndLatinModeDoesNot) {
         {"hash gives 2, two gives slash", "\"#2\" Enter", "2/", 0},
         {"backquote: Latin keys", "\"`#2aQ\" Enter", "#2aQ", 1},
         {"two backquotes: letter set again", "\"``#2\" Enter", "2/", 2},
-        {"backquote between letters, never stored", "\"a`a`a\" Enter", codes({161, 'a', 161}), 2},
-        {"space and the unchanged keys", "\"a |~\" Enter", codes({161, ' ', '|', '~'}), 0},
+        {"backquote between letters, never stored", "\"d`a`d\" Enter", codes({161, 'a', 161}), 2},
+        {"space and the unchanged keys", "\"d |~\" Enter", codes({161, ' ', '|', '~'}), 0},
     };
     for (const TypedCase& row : rows) {
         SCOPED_TRACE(row.name);
@@ -384,7 +407,7 @@ TEST_F(LineEditorTest, LetterSetModeTypesThroughTheLayoutAndLatinModeDoesNot) {
 
 TEST_F(LineEditorTest, BackquoteSwitchesBetweenBlockAndUnderlineCursor) {
     const std::string keys = "shot=" + shot_file("0.png") + " \"`\" shot=" + shot_file("1.png") +
-                             " \"`\" shot=" + shot_file("2.png") + " \"a\" shot=" + shot_file("3.png") +
+                             " \"`\" shot=" + shot_file("2.png") + " \"d\" shot=" + shot_file("3.png") +
                              " Enter";
     EXPECT_EQ(shown(edit(keys, 0, 110, 45)), shown(codes({161})));
     const std::uint32_t white = 0xFFFFFF;
@@ -411,31 +434,31 @@ TEST_F(LineEditorTest, FilteredKindsShowTheUnderlineCursor) {
 }
 
 TEST_F(LineEditorTest, BackspaceOnEmptySoundsAndChangesNothing) {
-    EXPECT_EQ(shown(edit("Backspace \"a\" Enter")), shown(codes({161})));
+    EXPECT_EQ(shown(edit("Backspace \"d\" Enter")), shown(codes({161})));
     EXPECT_EQ(tones(), std::vector<Tone>{click_tone});
 }
 
 TEST_F(LineEditorTest, BackspaceTakesTheLastCodeOffTheScreen) {
-    const std::string text = edit("\"asd\" Backspace Backspace \"f\" Enter");
+    const std::string text = edit("\"d-8\" Backspace Backspace \"S\" Enter");
     EXPECT_EQ(shown(text), shown(codes({161, 164})));
     EXPECT_EQ(band_difference(reference(text, 110, 45), 110, 45, 629), "");
 }
 
 TEST_F(LineEditorTest, BackspaceAfterAMarkRemovesOnlyTheMarkAndThePenStays) {
     // The next letter lands in the second cell, so the pen did not move.
-    const std::string text = edit("\"a1\" Backspace \"s\" Enter");
+    const std::string text = edit("\"db\" Backspace \"-\" Enter");
     EXPECT_EQ(shown(text), shown(codes({161, 162})));
     EXPECT_EQ(band_difference(reference(text, 110, 45), 110, 45, 629), "");
 }
 
 TEST_F(LineEditorTest, BackspaceErasesALiftedMarkWhereItWasDrawn) {
     const TypedCase rows[] = {
-        {"stacked on 217: five rows up", "\"a18\" Backspace Enter", codes({161, 217}), 0},
-        {"after 207: a cell left and five rows up", "\"s[8\" Backspace Enter", codes({162, 207}), 0},
-        {"the sign before its letter", "\"s[\" Backspace Enter", codes({162}), 0},
+        {"stacked on 217: five rows up", "\"dbj\" Backspace Enter", codes({161, 217}), 0},
+        {"after 207: a cell left and five rows up", "\"-ej\" Backspace Enter", codes({162, 207}), 0},
+        {"the sign before its letter", "\"-e\" Backspace Enter", codes({162}), 0},
         // Marks that share pixels: the one left keeps all of its own.
-        {"227 over 235", "\"a{-\" Backspace Enter", codes({161, 235}), 0},
-        {"92 under 205", "\"a/\\\\\" Backspace Enter", codes({161, 205}), 0},
+        {"227 over 235", "\"d&J\" Backspace Enter", codes({161, 235}), 0},
+        {"92 under 205", "\"d?\\\\\" Backspace Enter", codes({161, 205}), 0},
     };
     for (const TypedCase& row : rows) {
         SCOPED_TRACE(row.name);
@@ -450,18 +473,18 @@ TEST_F(LineEditorTest, BackspaceErasesALiftedMarkWhereItWasDrawn) {
 
 TEST_F(LineEditorTest, CodesThatCannotBeginATextAreRefusedFirst) {
     // The keys giving 92, 204..207, 213..228 and 235 in letter-set mode.
-    const char* const first_keys[] = {"\\\\", ";", "/", "'", "[", "]", ":", ",", ".", "1", "4",
-                                      "5",    "6", "7", "^", "&", "8", "9", "0", "-", "=", "{"};
+    const char* const first_keys[] = {"\\\\", "t", "?", "k", "1", "e", "q", "O", "6", "^", "b", "u",
+                                      "7",    "n", "y", "Y", "H", "j", "h", "U", "J", "N", "&"};
     for (const char* first : first_keys) {
         SCOPED_TRACE(first);
-        EXPECT_EQ(shown(edit(std::string("\"") + first + "a\" Enter")), shown(codes({161})));
+        EXPECT_EQ(shown(edit(std::string("\"") + first + "d\" Enter")), shown(codes({161})));
         EXPECT_EQ(tones(), std::vector<Tone>{click_tone});
     }
 }
 
 TEST_F(LineEditorTest, LetterSetCodesThatMayBeginATextAreTaken) {
     // 208..212 are letters; 203 the last of the shifted top row.
-    EXPECT_EQ(shown(edit("\"CVN<>P\" Enter")), shown(codes({208, 209, 210, 211, 212, 203})));
+    EXPECT_EQ(shown(edit("\"gcF.wV\" Enter")), shown(codes({208, 209, 210, 211, 212, 203})));
     EXPECT_TRUE(tones().empty());
 }
 
@@ -478,7 +501,7 @@ struct BackslashCase {
 
 TEST_F(LineEditorTest, TwoBackslashesInARowAreRefusedInEveryKindAndMode) {
     const BackslashCase rows[] = {
-        {"letter set", 0, "\"a\\\\\\\\\" Enter", codes({161, 92}), 1},
+        {"letter set", 0, "\"d\\\\\\\\\" Enter", codes({161, 92}), 1},
         {"letter set, first", 0, "\"\\\\\" Enter", "", 1},
         {"Latin", 0, "\"`a\\\\\\\\\" Enter", codes({'a', 92}), 2},
         {"Latin, first", 0, "\"`\\\\\" Enter", "", 2},
@@ -488,7 +511,7 @@ TEST_F(LineEditorTest, TwoBackslashesInARowAreRefusedInEveryKindAndMode) {
         {"kind 2 takes none", 2, "\"a\\\\\\\\\" Enter", "a", 2},
         {"kind 3 takes none", 3, "\"1\\\\\\\\\" Enter", "1", 2},
         {"kind 4 takes none", 4, "\"a\\\\\\\\\" Enter", "a", 2},
-        {"other kinds edit the letter set", 7, "\"a\\\\\\\\\" Enter", codes({161, 92}), 1},
+        {"other kinds edit the letter set", 7, "\"d\\\\\\\\\" Enter", codes({161, 92}), 1},
     };
     for (const BackslashCase& row : rows) {
         SCOPED_TRACE(row.name);
@@ -539,11 +562,11 @@ TEST_F(LineEditorTest, FilteredKindsAcceptTheirClassOnly) {
 
 TEST_F(LineEditorTest, AltSignsOnlyInLatinMode) {
     const TypedCase rows[] = {
-        {"letter-set mode refuses every Alt key", "Alt-Q \"a\" Enter", codes({161}), 1},
+        {"letter-set mode refuses every Alt key", "Alt-Q \"d\" Enter", codes({161}), 1},
         {"Latin mode gives the Alt signs", "\"`\" Alt-Q Alt-X Alt-H Enter", codes({131, 128, 150}), 1},
         {"an Alt key outside the table", "\"`\" Alt-J Alt-Y Enter", "", 3},
         {"function and cursor keys", "F1 Left \"`\" F3 Enter", "", 4},
-        {"control characters", "Esc Tab Ctrl-B \"a\" Enter", codes({161}), 3},
+        {"control characters", "Esc Tab Ctrl-B \"d\" Enter", codes({161}), 3},
     };
     for (const TypedCase& row : rows) {
         SCOPED_TRACE(row.name);
@@ -556,7 +579,7 @@ TEST_F(LineEditorTest, AltSignsOnlyInLatinMode) {
 // The right limit and the capacity.
 
 TEST_F(LineEditorTest, RightLimitTakesThirtySixCellsFromX110ToLimit400) {
-    const std::string text = edit(typed(repeated("a", 37), "\" Enter"), 0, 110, 73, 400);
+    const std::string text = edit(typed(repeated("d", 37), "\" Enter"), 0, 110, 73, 400);
     EXPECT_EQ(shown(text), shown(repeated(codes({161}), 36)));
     EXPECT_TRUE(cell_has_ink(110 + 35 * 8, 73));
     // The 37th was shown and blacked out again.
@@ -566,7 +589,7 @@ TEST_F(LineEditorTest, RightLimitTakesThirtySixCellsFromX110ToLimit400) {
 }
 
 TEST_F(LineEditorTest, MarksAreStillTakenAtTheRightLimit) {
-    const std::string text = edit(typed(repeated("a", 37), "18/\" Enter"), 0, 110, 73, 400);
+    const std::string text = edit(typed(repeated("d", 37), "bj?\" Enter"), 0, 110, 73, 400);
     EXPECT_EQ(shown(text), shown(repeated(codes({161}), 36) + codes({217, 224})));
     EXPECT_EQ(band_difference(reference(text, 110, 73), 110, 73, 400), "");
     // The 37th letter and the 205 after 224 (rule 3).
@@ -581,7 +604,7 @@ TEST_F(LineEditorTest, RightLimitInLatinModeAndFilteredKinds) {
 }
 
 TEST_F(LineEditorTest, CapacityRefusesCodesTheCallerCannotHold) {
-    const std::string text = edit("\"asdf\" Enter", 0, 110, 45, 629, 3);
+    const std::string text = edit("\"d-8S\" Enter", 0, 110, 45, 629, 3);
     EXPECT_EQ(shown(text), shown(codes({161, 162, 163})));
     EXPECT_TRUE(cell_is_black(110 + 3 * 8, 45));
     EXPECT_EQ(band_difference(reference(text, 110, 45), 110, 45, 629), "");
@@ -590,14 +613,14 @@ TEST_F(LineEditorTest, CapacityRefusesCodesTheCallerCannotHold) {
 
 TEST_F(LineEditorTest, CapacityCountsMarksAndLeavesNoTraceOfThem) {
     // Two codes fit: the letter and its mark; the stacked mark is refused.
-    const std::string text = edit("\"a18s\" Backspace Enter", 0, 110, 45, 629, 2);
+    const std::string text = edit("\"dbj-\" Backspace Enter", 0, 110, 45, 629, 2);
     EXPECT_EQ(shown(text), shown(codes({161})));
     EXPECT_EQ(band_difference(reference(text, 110, 45), 110, 45, 629), "");
     EXPECT_EQ(tones(), std::vector<Tone>(2, click_tone));
 }
 
 TEST_F(LineEditorTest, CapacityRefusalLeavesTheMarkItOverlapsWhole) {
-    const std::string text = edit("\"a{-\" Enter", 0, 110, 45, 629, 2);
+    const std::string text = edit("\"d&J\" Enter", 0, 110, 45, 629, 2);
     EXPECT_EQ(shown(text), shown(codes({161, 235})));
     EXPECT_EQ(band_difference(reference(text, 110, 45), 110, 45, 629), "");
 }
@@ -609,7 +632,7 @@ TEST_F(LineEditorTest, CapacityAppliesInFilteredKinds) {
 
 TEST_F(LineEditorTest, TextStopsAt160CodesAndShowsNoCodeItDidNotTake) {
     // 54 cells of a letter with two stacked marks: 162 codes typed.
-    const std::string text = edit(typed(repeated("a18", 54), "\" Enter"), 0, 0, 45, 639);
+    const std::string text = edit(typed(repeated("dbj", 54), "\" Enter"), 0, 0, 45, 639);
     EXPECT_EQ(text.size(), 160u);
     EXPECT_EQ(shown(text), shown(repeated(codes({161, 217, 224}), 53) + codes({161})));
     EXPECT_EQ(band_difference(reference(text, 0, 45), 0, 45, 639), "");
@@ -618,7 +641,7 @@ TEST_F(LineEditorTest, TextStopsAt160CodesAndShowsNoCodeItDidNotTake) {
 
 TEST_F(LineEditorTest, BackspaceAfterTheLastCodeThatFitsKeepsScreenAndTextTogether) {
     const std::string text =
-        edit(typed(repeated("a18", 54), "\" Backspace Backspace \"s\" Enter"), 0, 0, 45, 639);
+        edit(typed(repeated("dbj", 54), "\" Backspace Backspace \"-\" Enter"), 0, 0, 45, 639);
     EXPECT_EQ(shown(text), shown(repeated(codes({161, 217, 224}), 52) + codes({161, 217, 162})));
     EXPECT_EQ(band_difference(reference(text, 0, 45), 0, 45, 639), "");
 }
@@ -639,13 +662,13 @@ TEST_F(LineEditorTest, TheTwoProgramsSoundDifferently) {
         {"refused Alt key in letter-set mode", "Alt-Q Enter", {click_tone}, {click_tone}},
         {"mode switch", "\"`\" Enter", {click_tone}, {beep_tone}},
         {"Backspace on empty", "Backspace Enter", {click_tone}, {beep_tone}},
-        {"start rule", "\";\" Enter", {click_tone}, {beep_tone}},
-        {"combination rule", "\"a;1\" Enter", {click_tone}, {beep_tone}},
+        {"start rule", "\"t\" Enter", {click_tone}, {beep_tone}},
+        {"combination rule", "\"dtb\" Enter", {click_tone}, {beep_tone}},
         {"backslash rule in Latin mode",
          "\"`a\\\\\\\\\" Enter",
          {click_tone, click_tone},
          {beep_tone, beep_tone}},
-        {"beyond the right limit", "\"asd\" Enter", {click_tone}, {beep_tone}},
+        {"beyond the right limit", "\"d-8\" Enter", {click_tone}, {beep_tone}},
     };
     for (const SoundCase& row : rows) {
         SCOPED_TRACE(row.name);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/letters/letters.h"
 #include "common/pairstore/append.h"
 #include "common/pairstore/history.h"
 #include "common/pairstore/names.h"
@@ -23,24 +24,16 @@ struct Refusal {
 // begin with the date of the contact and hold the call sign second.
 const records::Field& call_sign_field(const pairstore::Edition& e) { return e.fields[e.number == 1 ? 1 : 0]; }
 
-std::string call_sign_of(const pairstore::Edition& e, const pairstore::Bytes& card) {
+// In UTF-8 for the terminal and other programs; a byte that stands for no
+// letter becomes U+FFFD and is counted in `unknown`.
+std::string call_sign_of(const pairstore::Edition& e, const pairstore::Bytes& card, int& unknown) {
     const records::Field& call = call_sign_field(e);
     const int n = pairstore::text_length(card.data(), call);
-    std::string shown;
-    for (int i = 0; i < n; ++i) {
-        const std::uint8_t c = card[static_cast<std::size_t>(call.offset + 1 + i)];
-        if (c >= 32 && c < 127 && c != '\\') {
-            shown += static_cast<char>(c);
-        } else {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02X", c);
-            shown += code;
-        }
-    }
-    return shown;
+    const auto* text = reinterpret_cast<const char*>(card.data() + call.offset + 1);
+    return letters::to_utf8(std::string_view(text, static_cast<std::size_t>(n)), unknown);
 }
 
-std::string line_of(std::int32_t number, const HistoryReader& h, const HistoryCard& c) {
+std::string line_of(std::int32_t number, const HistoryReader& h, const HistoryCard& c, int& unknown) {
     if (!c.sound)
         return std::to_string(number) + "  damaged: its checksum does not match; it cannot be put back";
     char when[40];
@@ -48,7 +41,7 @@ std::string line_of(std::int32_t number, const HistoryReader& h, const HistoryCa
                   c.day % 100, c.hour % 100, c.minute % 100, c.second % 100);
     return std::to_string(number) + "  " + when + "  " +
            (c.kind == pairstore::ChangeKind::deletion ? "deleted  " : "corrected") + "  " +
-           call_sign_of(*h.edition, c.card);
+           call_sign_of(*h.edition, c.card, unknown);
 }
 
 // The history opened and told apart; refused when it cannot be read, is
@@ -68,7 +61,7 @@ struct Closer {
     ~Closer() { pairstore::close_history(h); }
 };
 
-int list(const std::string& base, int edition, std::ostream& out) {
+int list(const std::string& base, int edition, std::ostream& out, std::ostream& err) {
     const std::string name = pairstore::history_name_of(pairstore::record_name_of(base));
     HistoryReader h;
     open_checked(name, edition, h);
@@ -78,11 +71,17 @@ int list(const std::string& base, int edition, std::ostream& out) {
         return 0;
     }
     bool damaged = false;
+    int unknown = 0;
     for (std::int32_t n = 0; n < h.count; ++n) {
         HistoryCard c;
         if (!pairstore::read_history_card(h, n, c)) throw Refusal{dos::failure_line()};
         damaged = damaged || !c.sound;
-        out << line_of(n + 1, h, c) << "\n";
+        out << line_of(n + 1, h, c, unknown) << "\n";
+    }
+    if (unknown > 0) {
+        out.flush();
+        err << "cardcheck: " << name << ": " << unknown << (unknown == 1 ? " byte stands" : " bytes stand")
+            << " for no letter; listed as U+FFFD\n";
     }
     if (h.cut_short > 0)
         out << name << ": the last " << h.cut_short
@@ -221,8 +220,10 @@ int restore(const std::string& base, const std::string& typed, int edition, std:
     if (!cards_closed || !index_closed)
         throw Refusal{dos::failure_line() + "; the card may not be on the disk, cardcheck " + base +
                       " tells what"};
-    out << pair.record_name << ": card " << typed << " of " << name << " (" << call_sign_of(e, c.card)
-        << ") put back as card " << number + 1 << "; the history keeps it\n";
+    int unknown = 0;
+    out << pair.record_name << ": card " << typed << " of " << name << " ("
+        << call_sign_of(e, c.card, unknown) << ") put back as card " << number + 1
+        << "; the history keeps it\n";
     return 0;
 }
 
@@ -241,7 +242,7 @@ std::string busy_line(const std::string& base) {
 
 int list_history(const std::string& base, int edition, std::ostream& out, std::ostream& err) {
     try {
-        return list(base, edition, out);
+        return list(base, edition, out, err);
     } catch (const Refusal& r) {
         out.flush();
         return reported(err, r);

@@ -1,0 +1,90 @@
+// Thai typed on the Thai keys lands in the card file as the letter set's
+// codes, in the order it was typed, and looks as a Thai reader expects.
+//
+// The card pictures are compared with tests/e2e/golden/*.png. After a
+// deliberate change of the font or the card screen, rewrite them with
+//   CARDBASE_UPDATE_GOLDEN=1 <build>/tests/e2e/e2e_tests --gtest_filter='ThaiTyping*'
+// and look at them before keeping them.
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+// The words as the letter set stores them (typed order) and as Unicode
+// writes them.
+struct Word {
+    std::string keys;
+    std::string codes;
+    std::string utf8;
+};
+const Word thai = {"wmp", "\xD4\xB5\xC0", "\u0E44\u0E17\u0E22"};
+const Word chiang_mai = {"g=up'.s,j", "\xD0\xA8\xDA\xC0\xA5\xD3\xC8\xBF\xE0",
+                         "\u0E40\u0E0A\u0E35\u0E22\u0E07\u0E43\u0E2B\u0E21\u0E48"};
+const Word chue = {"=njv", "\xA8\xDC\xE0\xCA", "\u0E0A\u0E37\u0E48\u0E2D"};
+const Word nam = {"oeh", "\xB7\xCF\xE1", "\u0E19\u0E49\u0E33"};
+
+class ThaiTyping : public Scenario {
+protected:
+    void matches_golden(const std::string& name) {
+        const std::filesystem::path golden = std::filesystem::path(CARDBASE_SOURCE_DIR) / "tests/e2e/golden";
+        const std::filesystem::path expected = golden / (name + ".png");
+        const std::filesystem::path actual = golden / (name + ".actual.png");
+        const char* update = std::getenv("CARDBASE_UPDATE_GOLDEN");
+        if (update != nullptr && *update != '\0' && *update != '0') {
+            std::filesystem::create_directories(golden);
+            std::filesystem::copy_file(dir_ / "thai_card.png", expected,
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::remove(actual);
+            return;
+        }
+        const tools::RgbImage shot = screenshot("thai_card.png");
+        ASSERT_TRUE(std::filesystem::exists(expected)) << expected << " is missing";
+        const tools::RgbImage want = tools::read_png(expected.string());
+        std::string where;
+        if (want.width != shot.width || want.height != shot.height) where = "the sizes differ";
+        for (int y = 0; where.empty() && y < shot.height; ++y)
+            for (int x = 0; where.empty() && x < shot.width; ++x)
+                if (want.at(x, y) != shot.at(x, y))
+                    where = "first difference at pixel " + std::to_string(x) + "," + std::to_string(y);
+        if (where.empty()) {
+            std::filesystem::remove(actual);
+            return;
+        }
+        std::filesystem::copy_file(dir_ / "thai_card.png", actual,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ADD_FAILURE() << name << " differs from " << expected << ": " << where << "; the picture is "
+                      << actual;
+    }
+};
+
+TEST_F(ThaiTyping, WordsTypedOnTheThaiKeysAreStoredAsTypedInEdition2) {
+    const Result r = run(2, "add_thai_words_2");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto dta = bytes("GENERAL2.DTA");
+    ASSERT_EQ(dta.size(), edition2_card);
+    EXPECT_EQ(field(dta, 0), "HS1ABC");
+    EXPECT_EQ(field(dta, 36), thai.codes);
+    EXPECT_EQ(field(dta, 159), chiang_mai.codes);
+    EXPECT_EQ(field(dta, 373), chue.codes);
+    EXPECT_EQ(field(dta, 474), nam.codes);
+    matches_golden("thai_card_2");
+}
+
+TEST_F(ThaiTyping, WordsTypedOnTheThaiKeysAreStoredAsTypedInEdition1) {
+    const Result r = run(1, "add_thai_words_1");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto dta = bytes("GENERAL1.DTA");
+    ASSERT_EQ(dta.size(), 1284u);
+    EXPECT_EQ(field(dta, 36), "HS1ABC");
+    EXPECT_EQ(field(dta, 72), thai.codes);
+    EXPECT_EQ(field(dta, 173), chiang_mai.codes);
+    EXPECT_EQ(field(dta, 678), chue.codes);
+    EXPECT_EQ(field(dta, 779), nam.codes);
+    matches_golden("thai_card_1");
+}
+
+}  // namespace
+}  // namespace e2e
