@@ -202,8 +202,8 @@ TEST(Glyphs, ConverterDrawsLinePiecesWhereTheRecordManagerHasAltSigns) {
 }
 
 // A lifted mark stacked on 217..222 sits 5 rows up, clear of the mark below
-// it, a row apart; after 207 it sits clear of the arch that 207 puts over
-// the cell before it.
+// it, a row apart; after 207 it sits clear of the nikhahit ring that 207
+// puts over the cell before it.
 TEST(Glyphs, StackedMarksDoNotTouch) {
     const std::vector<int> lifted_above{222, 224, 225, 226, 227, 228, 235};
     for (int base = 217; base <= 222; ++base) {
@@ -214,11 +214,11 @@ TEST(Glyphs, StackedMarksDoNotTouch) {
                     EXPECT_EQ(under.count({x, y - 5 + dy}), 0u) << top << " on " << base;
         }
     }
-    const Pixels arch = art_of(GlyphSet::record_manager, 207);
+    const Pixels ring = art_of(GlyphSet::record_manager, 207);
     for (int top : lifted_above)
         for (auto [x, y] : art_of(GlyphSet::record_manager, top))
             for (int dy = -1; dy <= 1; ++dy)
-                EXPECT_EQ(arch.count({x - 8, y - 5 + dy}), 0u) << top << " after 207";
+                EXPECT_EQ(ring.count({x - 8, y - 5 + dy}), 0u) << top << " after 207";
 }
 
 // Golden pictures of the charts.
