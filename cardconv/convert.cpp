@@ -130,7 +130,7 @@ void convert_without_screen(std::string_view name) {
     ExportRequest request;
     request.format = choice.format;
     request.utf8 = choice.utf8;
-    // Beside the pair: the text file keeps the design's name, the others the
+    // Beside the pair: the text file keeps its name as typed, the others the
     // card file's base with their extension.
     if (choice.output)
         request.target = *choice.output;

@@ -1,4 +1,4 @@
-// Writing the cards of a card file to another file: the design's text file
+// Writing the cards of a card file to another file: the captioned text file
 // (its codes, or its texts in UTF-8), ADIF's ADI or ADX, or CSV. Every format
 // goes through the same durable replace: a work file made new, written whole,
 // flushed, renamed over the target, the folder flushed.

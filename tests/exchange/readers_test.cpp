@@ -18,7 +18,7 @@ std::string value(const Record& r, const std::string& name) {
     return "<none>";
 }
 
-TEST(AdiReader, TheSpecificationsExampleWithAHeaderOfCommentsAndUserFields) {
+TEST(AdiReader, AdifsOwnExampleWithAHeaderOfCommentsAndUserFields) {
     const std::string file =
         "Generated on 2011-11-22 at 02:15:23Z for WN4AZY\r\n"
         "<adif_ver:5>3.0.5\r\n"

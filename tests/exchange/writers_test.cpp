@@ -1,5 +1,5 @@
 // The ADIF mapping's values and the writers read back by our readers: each
-// field where the issue puts it, the stored text beside a value that differs.
+// field where a logbook program looks for it, the stored text beside a value that differs.
 #include "cardconv/exchange/writers.h"
 
 #include <gtest/gtest.h>
