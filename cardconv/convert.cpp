@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "cardconv/exchange_options.h"
+#include "cardconv/export_file.h"
 #include "cardconv/screens.h"
 #include "cardconv/state.h"
 #include "cardconv/text_layout.h"
@@ -26,36 +28,11 @@ using namespace screen;
 
 namespace {
 
-// Cards read in one call, and text written in one call: the memory of a
-// conversion does not grow with the card file.
-constexpr std::int32_t cards_per_read = 64;
-constexpr std::size_t write_block = 256 * 1024;
-
 [[noreturn]] void fail_line(const std::string& line, int code) {
     std::fprintf(stderr, "%s: %s\n", plat::program_name(), line.c_str());
     std::fflush(stderr);
     plat::exit_program(code);
 }
-
-// The status of a failed step; the files opened so far closed again and the
-// work file removed when this run made it, the status as the failing step
-// left it.
-std::uint16_t give_up(dos::File& record_file, dos::File& work, bool made, std::string* failure) {
-    if (failure != nullptr) *failure = dos::failure_line();
-    const std::uint16_t code = dos::io_result();
-    if (record_file.fd >= 0) dos::close_file(record_file);
-    if (work.fd >= 0) dos::close_file(work);
-    if (made) dos::erase_file(work);
-    dos::io_result();
-    return code;
-}
-
-std::uint16_t refuse(std::string* failure, std::string line) {
-    if (failure != nullptr) *failure = std::move(line);
-    return 5;
-}
-
-std::string base_of(const std::string& record_name) { return record_name.substr(0, record_name.rfind('.')); }
 
 }  // namespace
 
@@ -66,87 +43,10 @@ bool of_other_edition(const std::string& record_name, const std::string& index_n
 }
 
 std::uint16_t write_text_file(dos::File& record_file, std::string_view text_name, std::string* failure) {
-    const std::uint16_t earlier = dos::io_result();
-    if (of_other_edition(record_file.name, pairstore::index_name_of(base_of(record_file.name))))
-        return refuse(failure, record_file.name + ": cards of edition " + std::to_string(3 - ed::number) +
-                                   ", for cardconv" + std::to_string(3 - ed::number));
-    // Where the text goes: the file itself or a link's target, and only
-    // when this user could write it there in place.
-    const std::string target = dos::replace_point(text_name);
-    if (target.empty()) {
-        if (failure != nullptr) *failure = dos::failure_line();
-        return dos::io_result();
-    }
-    dos::set_io_status(earlier);
-    dos::File work;
-    dos::assign(work, work_name(text_name));
-    std::int32_t cards = 0;
-    if (!pairstore::open_cards(records::own_edition(), record_file, cards))
-        return give_up(record_file, work, false, failure);
-    // A file under the work name is never taken over: it may be anyone's.
-    const dos::Standing there = dos::standing(work.name);
-    if (dos::io_status() != 0) return give_up(record_file, work, false, failure);
-    if (there != dos::Standing::missing) {
-        give_up(record_file, work, false, nullptr);
-        return refuse(failure, work.name + " is in the way (a file this program did not make)");
-    }
-    dos::create_work_text(work);
-    if (dos::io_status() != 0) {
-        // Made, but a step after the open failed: the file is this run's.
-        const bool made = work.fd >= 0;
-        return give_up(record_file, work, made, failure);
-    }
-
-    // Neither buffer is cleared first: both are written before they are read,
-    // and an empty card file touches neither.
-    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(
-        static_cast<std::size_t>(cards_per_read) * ed::record_size);
-    // Laid out in place: a block of text and the chunk of cards that crosses it.
-    const auto text = std::make_unique_for_overwrite<char[]>(write_block + cards_per_read * block_limit);
-    char* end = text.get();
-    for (std::int32_t done = 0; done < cards;) {
-        const std::int32_t n = std::min(cards_per_read, cards - done);
-        if (!pairstore::read_cards(record_file, chunk.get(), n)) {
-            // Cut short by another program's write that was taken back: the
-            // cards that are there now are converted.
-            const std::int32_t now = dos::io_status() == 100 ? pairstore::cards_now(record_file) : cards;
-            if (now >= cards) return give_up(record_file, work, true, failure);
-            dos::io_result();
-            cards = now;
-            continue;
-        }
-        for (std::int32_t i = 0; i < n; ++i)
-            end = lay_out_block(chunk.get() + static_cast<std::size_t>(i) * ed::record_size, end);
-        done += n;
-        const auto size = static_cast<std::size_t>(end - text.get());
-        if (size >= write_block || done == cards) {
-            dos::write_text(work, std::string_view(text.get(), size));
-            if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
-            end = text.get();
-        }
-    }
-    // What a file cut short by another program left unwritten.
-    if (end != text.get()) {
-        dos::write_text(work, std::string_view(text.get(), static_cast<std::size_t>(end - text.get())));
-        if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
-    }
-    dos::close_file(record_file);
-    if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
-    // Closing flushes what was written to the disk; only then does it
-    // replace the text file, and the folder is flushed.
-    dos::close_file(work);
-    if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
-    dos::replace_file_at(work, target);
-    if (dos::io_status() != 0) {
-        // Renamed, but the folder was not flushed: the new file is in place
-        // and must not be removed as a work file.
-        if (work.name != work_name(text_name)) {
-            if (failure != nullptr) *failure = dos::failure_line();
-            return dos::io_result();
-        }
-        return give_up(record_file, work, true, failure);
-    }
-    return 0;
+    ExportRequest request;
+    request.target = std::string(text_name);
+    ExportResult result;
+    return write_export(record_file, request, result, failure);
 }
 
 void convert_to_text() {
@@ -187,6 +87,34 @@ std::string record_name_for(std::string_view base) {
     return name;
 }
 
+namespace {
+
+std::string plural(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The closing line: how many cards went to which file, and for ADIF what
+// the cards lack that upload services require.
+std::string closing_line(const std::string& record_name, const std::string& target,
+                         const exchange::Format format, const exchange::ExportCounts& c) {
+    std::string line = record_name + ": " + plural(c.cards, "card", "cards") + " to " + target;
+    if ((format == exchange::Format::adi || format == exchange::Format::adx) && c.cards > 0) {
+        // A card keeps no time and no mode; edition 1 keeps the date.
+        const std::int64_t undated = c.cards - c.with_date;
+        line += "; " + plural(c.cards, "card lacks", "cards lack") + " what upload services require (";
+        if (undated > 0) line += "QSO_DATE " + std::to_string(undated) + ", ";
+        line += "TIME_ON " + std::to_string(c.cards) + ", MODE " + std::to_string(c.cards) + ")";
+    }
+    return line;
+}
+
+void note(const std::string& line) {
+    std::fprintf(stderr, "%s: %s\n", plat::program_name(), line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
 void convert_without_screen(std::string_view name) {
     std::string record_name = ed::default_record_file;
     std::string text_name = record_name.substr(0, record_name.find('.'));
@@ -198,17 +126,46 @@ void convert_without_screen(std::string_view name) {
         record_name = record_name_for(name);
         text_name = std::string(name);
     }
+    const ExportChoice choice = export_choice();
+    ExportRequest request;
+    request.format = choice.format;
+    request.utf8 = choice.utf8;
+    // Beside the pair: the text file keeps its name as typed, the others the
+    // card file's base with their extension.
+    if (choice.output)
+        request.target = *choice.output;
+    else if (choice.format == exchange::Format::text)
+        request.target = text_name;
+    else
+        request.target =
+            record_name.substr(0, record_name.rfind('.')) + exchange::extension_of(choice.format);
+    const std::string& target = request.target;
     dos::io_result();
-    const bool text_there = dos::file_exists(text_name);
+    const bool target_there = target.find('/') == std::string::npos
+                                  ? dos::file_exists(target)
+                                  : dos::standing_at(target) != dos::Standing::missing;
     dos::io_result();
     dos::File record_file;
     dos::assign(record_file, record_name);
     std::string failure;
-    const std::uint16_t code = write_text_file(record_file, text_name, &failure);
+    ExportResult result;
+    const std::uint16_t code = write_export(record_file, request, result, &failure);
+    const char* made_none =
+        choice.format == exchange::Format::text ? "no text file was made" : "no file was made";
     if (code != 0)
-        fail_line(record_name + " was not converted to " + text_name + ": " + failure + "; " +
-                      (text_there ? text_name + " is as it was" : "no text file was made"),
+        fail_line(record_name + " was not converted to " + target + ": " + failure + "; " +
+                      (target_there ? target + " is as it was" : made_none),
                   code);
+    const exchange::ExportCounts& c = result.counts;
+    if (c.unknown_codes > 0)
+        note(result.written + ": " + plural(c.unknown_codes, "code", "codes") +
+             " without a character written as U+FFFD");
+    if (c.left_out_fields > 0)
+        note(result.written + ": " + plural(c.left_out_fields, "field", "fields") + " of " +
+             plural(c.left_out_cards, "card", "cards") +
+             " left out: their letters are not ASCII, and ADI holds ASCII only; --format=adx keeps them");
+    std::printf("%s\n", closing_line(record_name, result.written, choice.format, c).c_str());
+    std::fflush(stdout);
     plat::exit_program(0);
 }
 

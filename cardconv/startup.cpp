@@ -2,6 +2,7 @@
 
 #include "cardconv/choose_source.h"
 #include "cardconv/convert.h"
+#include "cardconv/exchange_options.h"
 #include "cardconv/screens.h"
 #include "cardconv/state.h"
 #include "cardconv/texts.h"
@@ -21,10 +22,6 @@ namespace ed = records::edition;
 using namespace screen;
 
 namespace {
-
-constexpr plat::ProgramOption convert_option{
-    "--convert", "NAME", true, "without a screen: NAME.DTA (or the default card file) to the text file NAME",
-    true};
 
 // The status of opening a text file, closed again (guarded) when it opened.
 std::uint16_t open_text_status(dos::File& file) {
@@ -100,15 +97,11 @@ bool can_open_text_file(dos::File& file) { return open_text_status(file) == 0; }
 int run(int argc, char** argv) {
     // The converter never prints: no printer device is opened, no LPT1.PRN made.
     plat::start(argc, argv,
-                {ed::number == 1 ? "cardconv1" : "cardconv2",
-                 640,
-                 350,
-                 {&convert_option, 1},
-                 texts::cardconv::window_title.data(),
-                 &window_icons,
-                 false});
+                {ed::number == 1 ? "cardconv1" : "cardconv2", 640, 350, batch_options,
+                 texts::cardconv::window_title.data(), &window_icons, false});
     dosui::install_critical_error_handler();
     plat::set_break_check(false);
+    check_batch_options();
     if (const auto name = plat::program_option(convert_option.name)) convert_without_screen(*name);
 
     use_renderer(GlyphSet::converter);

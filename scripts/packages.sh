@@ -6,6 +6,10 @@ CARDBASE_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev
 CARDBASE_PACKAGES="$CARDBASE_PACKAGES libcups2-dev libcairo2-dev cups cups-client printer-driver-cups-pdf poppler-utils"
 # And what scripts/fuzz.sh needs beside them: clang with libFuzzer.
 CARDBASE_FUZZ_PACKAGES="clang libclang-rt-14-dev"
+# And the readers of exchange files we did not write, which the export tests
+# check our files with: node and npm for an ADIF parser from the npm
+# registry (scripts/outside_readers.sh), xmllint, Python's csv and xml.
+CARDBASE_OUTSIDE_PACKAGES="nodejs npm libxml2-utils python3"
 # And what CI checks the sources with.
 CARDBASE_CHECK_PACKAGES="clang-format"
 

@@ -34,6 +34,11 @@ bool bad_name(std::string_view name) {
     return name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos;
 }
 
+// A file bound with its folder may hold '/', never a NUL.
+bool bad_name(const File& file) {
+    return file.path ? file.name.empty() || file.name.find('\0') != std::string::npos : bad_name(file.name);
+}
+
 // The names of the current folder, listed once for all the names a program
 // looks for in one go: a start asks for several files that are seldom there.
 // The listing stands until the folder may have changed: a call of ours that
@@ -391,6 +396,11 @@ void assign(File& file, std::string_view name) {
     file.name = std::string(name);
 }
 
+void assign_path(File& file, std::string_view name) {
+    assign(file, name);
+    file.path = true;
+}
+
 void open_file(File& file, std::uint32_t unit) {
     now_doing(file, "open");
     open_as(file, O_RDWR, unit, false);
@@ -591,12 +601,12 @@ void erase_file(File& file) {
         fail(5);
         return;
     }
-    if (bad_name(file.name)) {
+    if (bad_name(file)) {
         fail(3);
         return;
     }
     if (sys_unlink(file.name.c_str()) == 0) return;
-    if (errno != ENOENT || injected) {
+    if (errno != ENOENT || injected || file.path) {
         fail_errno(errno, Call::modify);
         return;
     }
@@ -653,12 +663,12 @@ namespace {
 // it, and never through a link planted there.
 void create_new_as(File& file, int access, std::uint32_t unit, bool text, bool flush_made = true) {
     if (file.fd >= 0) close_now(file);
-    if (bad_name(file.name)) {
+    if (bad_name(file)) {
         fail(3);
         return;
     }
     std::vector<std::string> twins;
-    if (int error = case_variants(file.name, twins); error != 0) {
+    if (int error = file.path ? 0 : case_variants(file.name, twins); error != 0) {
         fail_errno(error, Call::inspect);
         return;
     }
@@ -705,9 +715,9 @@ std::int64_t file_bytes(File& file) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-std::string replace_point(std::string_view name) {
+std::string replace_point(std::string_view name, bool path) {
     std::string at(name);
-    if (bad_name(at)) {
+    if (path ? at.empty() || at.find('\0') != std::string::npos : bad_name(at)) {
         fail(3);
         return {};
     }
@@ -716,7 +726,7 @@ std::string replace_point(std::string_view name) {
     for (int hops = 0;; ++hops) {
         struct stat st;
         if (sys_fstatat(AT_FDCWD, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT && !injected && hops == 0) {
+            if (errno == ENOENT && !injected && hops == 0 && !path) {
                 // The file DOS would find under that name, else a new one.
                 std::string variant;
                 if (int error = find_case_variant(at, variant); error != 0) {
@@ -773,7 +783,7 @@ void put_in_place(File& file, std::string target, bool path_allowed) {
         fail(5);
         return;
     }
-    if (bad_name(file.name) || (!path_allowed && bad_name(target)) || target.empty() ||
+    if (bad_name(file) || (!path_allowed && bad_name(target)) || target.empty() ||
         target.find('\0') != std::string::npos) {
         fail(3);
         return;
@@ -876,6 +886,19 @@ bool still_bound(File& file) {
         return false;
     }
     return open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
+}
+
+Standing standing_at(std::string_view path) {
+    const std::string found(path);
+    if (found.empty() || found.find('\0') != std::string::npos) return Standing::missing;
+    struct stat st;
+    if (sys_fstatat(AT_FDCWD, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT && !injected) return Standing::missing;
+        fail_errno(errno, Call::inspect);
+        return Standing::other;
+    }
+    if (!S_ISREG(st.st_mode)) return Standing::other;
+    return st.st_size == 0 ? Standing::empty_file : Standing::plain_file;
 }
 
 Standing standing(std::string_view name, NameCase match) {

@@ -14,6 +14,7 @@ namespace dos {
 
 struct File {
     std::string name;        // the bare name the program bound
+    bool path = false;       // bound by assign_path: a name with its folder, found only as given
     int fd = -1;             // -1 while closed
     std::uint32_t unit = 1;  // bytes per unit; 1 for text files
     bool text = false;
@@ -35,6 +36,10 @@ struct File {
 
 // Binds a name; the file stays closed.
 void assign(File& file, std::string_view name);
+// Binds a name that may hold a folder part (a work file beside an export's
+// target elsewhere): found only as given, never in another case. Creating,
+// erasing and putting it in place take it; the rest is as for assign.
+void assign_path(File& file, std::string_view name);
 
 // Files of fixed-size units. Each failure stores its code in the I/O status.
 void open_file(File& file, std::uint32_t unit);  // existing file, read-write, at unit 0
@@ -84,7 +89,8 @@ std::int64_t file_bytes(File& file);
 // link, the file it points to, the link left as it is. "" with the status
 // set when that file may not be written (5): its replace would take off a
 // write protection.
-std::string replace_point(std::string_view name);
+// With `path`, a name with its folder is taken as given (--output=PATH).
+std::string replace_point(std::string_view name, bool path = false);
 // replace_file onto a name replace_point gave, which may lie in another folder.
 void replace_file_at(File& file, std::string_view target);
 // Flushes the current folder to the disk, so that the renames and removals
@@ -104,6 +110,8 @@ bool file_exists(std::string_view name, NameCase match = NameCase::any);
 // device). A failing look stores its code and answers `other`.
 enum class Standing { missing, empty_file, plain_file, other };
 Standing standing(std::string_view name, NameCase match = NameCase::any);
+// The same for a name that may hold a folder part, looked at only as given.
+Standing standing_at(std::string_view path);
 
 // True when the open file is still the one that stands under its name: a
 // file that another program renamed over it, or removed, makes it false.

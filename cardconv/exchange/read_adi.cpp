@@ -1,0 +1,212 @@
+#include <cstdint>
+
+#include "cardconv/exchange/readers.h"
+
+namespace exchange {
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool name_char(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b > 32 && b < 127 && c != ':' && c != '<' && c != '>' && c != ',' && c != '{' && c != '}';
+}
+
+bool same_word(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+// One data specifier at a '<': <NAME>, <NAME:LENGTH> or <NAME:LENGTH:TYPE>.
+struct Tag {
+    enum State { ok, not_tag, no_close, bad_length, past_end } state = not_tag;
+    std::string name;
+    bool has_length = false;
+    bool colon = false;  // a length was begun
+    std::size_t length = 0;
+    std::size_t value_at = 0;  // where the data begins
+    std::size_t end = 0;       // after the data (after '>' without a length)
+    std::string length_text;
+};
+
+Tag read_tag(std::string_view s, std::size_t at) {
+    Tag t;
+    std::size_t i = at + 1;
+    while (i < s.size() && name_char(s[i])) t.name += upper(s[i++]);
+    if (t.name.empty()) return t;  // "<" in a comment, "< " or "<<"
+    if (i >= s.size()) {
+        t.state = Tag::no_close;
+        return t;
+    }
+    if (s[i] == '>') {
+        t.state = Tag::ok;
+        t.end = t.value_at = i + 1;
+        return t;
+    }
+    if (s[i] != ':') {
+        t.state = Tag::no_close;
+        return t;
+    }
+    ++i;
+    t.colon = true;
+    const std::size_t digits_at = i;
+    while (i < s.size() && s[i] != ':' && s[i] != '>' && s[i] != '<' && s[i] != '\n' && i - digits_at < 40)
+        t.length_text += s[i++];
+    if (i >= s.size() || (s[i] != ':' && s[i] != '>')) {
+        t.state = Tag::no_close;
+        return t;
+    }
+    bool digits = !t.length_text.empty();
+    for (const char c : t.length_text) digits = digits && c >= '0' && c <= '9';
+    if (!digits) {
+        t.state = Tag::bad_length;
+        return t;
+    }
+    if (s[i] == ':') {
+        ++i;
+        while (i < s.size() && s[i] != '>' && s[i] != '<' && s[i] != '\n' && i - digits_at < 80) ++i;
+        if (i >= s.size() || s[i] != '>') {
+            t.state = Tag::no_close;
+            return t;
+        }
+    }
+    t.value_at = i + 1;
+    t.has_length = true;
+    // Leading zeros count for nothing; more than 12 digits is past any file.
+    std::size_t first = 0;
+    while (first + 1 < t.length_text.size() && t.length_text[first] == '0') ++first;
+    if (t.length_text.size() - first > 12) {
+        t.state = Tag::past_end;
+        return t;
+    }
+    std::uint64_t n = 0;
+    for (std::size_t k = first; k < t.length_text.size(); ++k)
+        n = n * 10 + static_cast<std::uint64_t>(t.length_text[k] - '0');
+    if (n > s.size() - t.value_at) {
+        t.state = Tag::past_end;
+        return t;
+    }
+    t.length = static_cast<std::size_t>(n);
+    t.end = t.value_at + t.length;
+    t.state = Tag::ok;
+    return t;
+}
+
+// The next <EOR> at or after `at`, or npos; the position after it in `after`.
+std::size_t find_eor(std::string_view s, std::size_t at, std::size_t& after) {
+    for (std::size_t i = s.find('<', at); i != std::string_view::npos; i = s.find('<', i + 1)) {
+        if (i + 5 <= s.size() && same_word(s.substr(i, 5), "<EOR>")) {
+            after = i + 5;
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::string shown(const Tag& t) {
+    std::string out = "<" + t.name;
+    if (!t.length_text.empty() || t.has_length) out += ":" + t.length_text;
+    return out;
+}
+
+}  // namespace
+
+Read read_adi(std::string_view s) {
+    Read r;
+    r.kind = FileKind::adi;
+    std::size_t pos = 0;
+    if (s.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
+    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '\r' || s[pos] == '\n')) ++pos;
+    if (pos >= s.size()) {
+        r.problem = "the file is empty";
+        return r;
+    }
+    // A header is any text that does not begin with '<', up to <EOH>; its
+    // fields (ADIF_VER, PROGRAMID, USERDEF) say nothing a card keeps.
+    if (s[pos] != '<') {
+        std::size_t i = pos;
+        bool found = false;
+        while (!found && (i = s.find('<', i)) != std::string_view::npos) {
+            const Tag t = read_tag(s, i);
+            if (t.state == Tag::ok && t.name == "EOH" && !t.has_length) {
+                pos = t.end;
+                found = true;
+            } else if (t.state == Tag::ok) {
+                i = t.end;
+            } else {
+                ++i;
+            }
+        }
+        // No header after all: records from the start, the text before the
+        // first one a comment.
+    }
+    Record current;
+    current.number = 1;
+    auto finish = [&](Record& rec) {
+        // Two <EOR> in a row hold no record between them.
+        if (rec.fields.empty() && rec.problem.empty()) return;
+        r.records.push_back(std::move(rec));
+        rec = Record{};
+        rec.number = static_cast<int>(r.records.size()) + 1;
+    };
+    auto refuse = [&](std::string problem, std::size_t from) {
+        current.fields.clear();
+        current.problem = std::move(problem);
+        std::size_t after = 0;
+        const bool more = find_eor(s, from, after) != std::string_view::npos;
+        finish(current);
+        return more ? after : s.size();
+    };
+    while (pos < s.size()) {
+        const std::size_t lt = s.find('<', pos);
+        if (lt == std::string_view::npos) break;
+        const Tag t = read_tag(s, lt);
+        switch (t.state) {
+            case Tag::not_tag:
+                pos = lt + 1;
+                continue;
+            case Tag::no_close:
+                // "<word" in a comment between records is text.
+                if (!t.colon && current.fields.empty()) {
+                    pos = lt + 1;
+                    continue;
+                }
+                pos = refuse("the tag " + shown(t) + " has no closing >", lt + 1);
+                continue;
+            case Tag::bad_length:
+                pos = refuse("the tag " + shown(t) + "> has no length of digits", lt + 1);
+                continue;
+            case Tag::past_end:
+                // Nothing after it can be told apart from its data.
+                current.fields.clear();
+                current.problem =
+                    "the length " + t.length_text + " of <" + t.name + "> runs past the end of the file";
+                finish(current);
+                pos = s.size();
+                continue;
+            case Tag::ok:
+                break;
+        }
+        pos = t.end;
+        if (!t.has_length) {
+            if (t.name == "EOR") {
+                finish(current);
+            } else if (t.name == "EOH") {
+                // A second header end: nothing to read in it.
+            } else {
+                pos = refuse("the field <" + t.name + "> has no length", pos);
+            }
+            continue;
+        }
+        current.fields.push_back({t.name, std::string(s.substr(t.value_at, t.length))});
+    }
+    // A last record without its <EOR> is still a record.
+    if (!current.fields.empty()) finish(current);
+    if (r.records.empty()) r.problem = "no ADIF record in the file";
+    return r;
+}
+
+}  // namespace exchange

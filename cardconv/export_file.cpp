@@ -1,0 +1,167 @@
+#include "cardconv/export_file.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "cardconv/text_layout.h"
+#include "cardconv/text_utf8.h"
+#include "common/pairstore/edition_rule.h"
+#include "common/pairstore/names.h"
+#include "common/pairstore/scan.h"
+#include "common/records/edition.h"
+#include "common/records/record_files.h"
+
+namespace cardconv {
+
+namespace ed = records::edition;
+
+namespace {
+
+// Cards read in one call, and text written in one call: the memory of a
+// conversion does not grow with the card file.
+constexpr std::int32_t cards_per_read = 64;
+constexpr std::size_t write_block = 256 * 1024;
+
+// The status of a failed step; the files opened so far closed again and the
+// work file removed when this run made it, the status as the failing step
+// left it.
+std::uint16_t give_up(dos::File& record_file, dos::File& work, bool made, std::string* failure) {
+    if (failure != nullptr) *failure = dos::failure_line();
+    const std::uint16_t code = dos::io_result();
+    if (record_file.fd >= 0) dos::close_file(record_file);
+    if (work.fd >= 0) dos::close_file(work);
+    if (made) dos::erase_file(work);
+    dos::io_result();
+    return code;
+}
+
+std::uint16_t refuse(std::string* failure, std::string line) {
+    if (failure != nullptr) *failure = std::move(line);
+    return 5;
+}
+
+std::string base_of(const std::string& record_name) { return record_name.substr(0, record_name.rfind('.')); }
+
+bool has_folder(std::string_view name) { return name.find('/') != std::string_view::npos; }
+
+// The most bytes one card takes in the request's format.
+std::size_t card_room(const ExportRequest& r) {
+    if (r.format != exchange::Format::text) return exchange::card_limit(records::own_edition());
+    return r.utf8 ? block_limit_utf8 : block_limit;
+}
+
+}  // namespace
+
+std::string export_work_name(std::string_view target_given, std::string_view target_found) {
+    if (has_folder(target_given)) return pairstore::work_name(target_found);
+    return pairstore::work_name(target_given);
+}
+
+std::uint16_t write_export(dos::File& record_file, const ExportRequest& request, ExportResult& result,
+                           std::string* failure) {
+    const std::uint16_t earlier = dos::io_result();
+    if (pairstore::of_other_edition(records::own_edition(), record_file.name,
+                                    pairstore::index_name_of(base_of(record_file.name))))
+        return refuse(failure, record_file.name + ": cards of edition " + std::to_string(3 - ed::number) +
+                                   ", for cardconv" + std::to_string(3 - ed::number));
+    // Where the file goes: the file itself or a link's target, and only
+    // when this user could write it there in place.
+    const std::string target = dos::replace_point(request.target, has_folder(request.target));
+    if (target.empty()) {
+        if (failure != nullptr) *failure = dos::failure_line();
+        return dos::io_result();
+    }
+    dos::set_io_status(earlier);
+    const std::string work_name = export_work_name(request.target, target);
+    dos::File work;
+    if (has_folder(work_name))
+        dos::assign_path(work, work_name);
+    else
+        dos::assign(work, work_name);
+    std::int32_t cards = 0;
+    if (!pairstore::open_cards(records::own_edition(), record_file, cards))
+        return give_up(record_file, work, false, failure);
+    // A file under the work name is never taken over: it may be anyone's.
+    const dos::Standing there = work.path ? dos::standing_at(work.name) : dos::standing(work.name);
+    if (dos::io_status() != 0) return give_up(record_file, work, false, failure);
+    if (there != dos::Standing::missing) {
+        give_up(record_file, work, false, nullptr);
+        return refuse(failure, work.name + " is in the way (a file this program did not make)");
+    }
+    dos::create_work_text(work);
+    if (dos::io_status() != 0) {
+        // Made, but a step after the open failed: the file is this run's.
+        const bool made = work.fd >= 0;
+        return give_up(record_file, work, made, failure);
+    }
+
+    const pairstore::Edition& e = records::own_edition();
+    const std::size_t room = card_room(request);
+    // Neither buffer is cleared first: both are written before they are read,
+    // and an empty card file touches neither.
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(cards_per_read) * ed::record_size);
+    // Laid out in place: a block of text and the chunk of cards that crosses it.
+    std::string text;
+    text.reserve(write_block + cards_per_read * room);
+    std::int64_t unknown = 0;
+    const std::string source = record_file.name;
+    exchange::write_head(request.format, e, source, text);
+    auto flush_text = [&]() {
+        dos::write_text(work, text);
+        text.clear();
+        return dos::io_status() == 0;
+    };
+    for (std::int32_t done = 0; done < cards;) {
+        const std::int32_t n = std::min(cards_per_read, cards - done);
+        if (!pairstore::read_cards(record_file, chunk.get(), n)) {
+            // Cut short by another program's write that was taken back: the
+            // cards that are there now are converted.
+            const std::int32_t now = dos::io_status() == 100 ? pairstore::cards_now(record_file) : cards;
+            if (now >= cards) return give_up(record_file, work, true, failure);
+            dos::io_result();
+            cards = now;
+            continue;
+        }
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::uint8_t* card = chunk.get() + static_cast<std::size_t>(i) * ed::record_size;
+            if (request.format == exchange::Format::text) {
+                const std::size_t old = text.size();
+                text.resize(old + room);
+                char* const end = request.utf8 ? lay_out_block_utf8(card, text.data() + old, unknown)
+                                               : lay_out_block(card, text.data() + old);
+                text.resize(static_cast<std::size_t>(end - text.data()));
+                ++result.counts.cards;
+            } else {
+                exchange::write_card(request.format, e, card, text, result.counts);
+            }
+        }
+        done += n;
+        if ((text.size() >= write_block || done == cards) && !flush_text())
+            return give_up(record_file, work, true, failure);
+    }
+    result.counts.unknown_codes += unknown;
+    exchange::write_tail(request.format, text);
+    // What a file cut short by another program left unwritten, and the tail.
+    if (!text.empty() && !flush_text()) return give_up(record_file, work, true, failure);
+    dos::close_file(record_file);
+    if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
+    // Closing flushes what was written to the disk; only then does it
+    // replace the target, and the folder is flushed.
+    dos::close_file(work);
+    if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
+    dos::replace_file_at(work, target);
+    if (dos::io_status() != 0) {
+        // Renamed, but the folder was not flushed: the new file is in place
+        // and must not be removed as a work file.
+        if (work.name != work_name) {
+            if (failure != nullptr) *failure = dos::failure_line();
+            return dos::io_result();
+        }
+        return give_up(record_file, work, true, failure);
+    }
+    result.written = target;
+    return 0;
+}
+
+}  // namespace cardconv
