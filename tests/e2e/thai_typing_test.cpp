@@ -1,5 +1,7 @@
 // Thai typed on the Thai keys lands in the card file as the letter set's
-// codes, in the order it was typed, and looks as a Thai reader expects.
+// codes, in the order it was typed, looks as a Thai reader expects, and
+// leaves the converter in UTF-8 as Unicode writes it (SARA AM after the
+// tone mark typed behind it).
 //
 // The card pictures are compared with tests/e2e/golden/*.png. After a
 // deliberate change of the font or the card screen, rewrite them with
@@ -28,6 +30,17 @@ const Word nam = {"oeh", "\xB7\xCF\xE1", "\u0E19\u0E49\u0E33"};
 
 class ThaiTyping : public Scenario {
 protected:
+    // The converter's text file in UTF-8 gives every word back whole, each
+    // ending its line.
+    void exported_in_utf8(int edition) {
+        const Result r = run_converter_args(edition, {"--convert", "--encoding=utf-8"});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const std::string text = this->text(edition == 1 ? "GENERAL1" : "GENERAL2");
+        for (const Word* w : {&thai, &chiang_mai, &chue, &nam})
+            EXPECT_NE(text.find(w->utf8 + "\r\n"), std::string::npos) << w->keys;
+        EXPECT_EQ(text.find(nam.codes), std::string::npos);
+    }
+
     void matches_golden(const std::string& name) {
         const std::filesystem::path golden = std::filesystem::path(CARDBASE_SOURCE_DIR) / "tests/e2e/golden";
         const std::filesystem::path expected = golden / (name + ".png");
@@ -71,6 +84,7 @@ TEST_F(ThaiTyping, WordsTypedOnTheThaiKeysAreStoredAsTypedInEdition2) {
     EXPECT_EQ(field(dta, 373), chue.codes);
     EXPECT_EQ(field(dta, 474), nam.codes);
     matches_golden("thai_card_2");
+    exported_in_utf8(2);
 }
 
 TEST_F(ThaiTyping, WordsTypedOnTheThaiKeysAreStoredAsTypedInEdition1) {
@@ -84,6 +98,7 @@ TEST_F(ThaiTyping, WordsTypedOnTheThaiKeysAreStoredAsTypedInEdition1) {
     EXPECT_EQ(field(dta, 678), chue.codes);
     EXPECT_EQ(field(dta, 779), nam.codes);
     matches_golden("thai_card_1");
+    exported_in_utf8(1);
 }
 
 }  // namespace
