@@ -5,7 +5,7 @@
 //
 // The card pictures are compared with tests/e2e/golden/*.png. After a
 // deliberate change of the font or the card screen, rewrite them with
-//   CARDBASE_UPDATE_GOLDEN=1 <build>/tests/e2e/e2e_tests --gtest_filter='ThaiTyping*'
+//   CARDBASE_UPDATE_GOLDEN=1 <build>/tests/e2e/e2e_tests --gtest_filter='*ThaiTyping*'
 // and look at them before keeping them.
 #include <cstdlib>
 #include <filesystem>
@@ -73,33 +73,36 @@ protected:
     }
 };
 
-TEST_F(ThaiTyping, WordsTypedOnTheThaiKeysAreStoredAsTypedInEdition2) {
-    const Result r = run(2, "add_thai_words_2");
+// Where each edition keeps the call sign, the operator, the QTH and the
+// first two remarks.
+struct Edition {
+    int number;
+    std::size_t card_size;
+    std::size_t call, name, qth, remark1, remark2;
+};
+
+class ThaiTypingIn : public ThaiTyping, public ::testing::WithParamInterface<Edition> {};
+
+TEST_P(ThaiTypingIn, WordsTypedOnTheThaiKeysAreStoredAsTyped) {
+    const Edition& e = GetParam();
+    const std::string n = std::to_string(e.number);
+    const Result r = run(e.number, "add_thai_words_" + n);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const auto dta = bytes("GENERAL2.DTA");
-    ASSERT_EQ(dta.size(), edition2_card);
-    EXPECT_EQ(field(dta, 0), "HS1ABC");
-    EXPECT_EQ(field(dta, 36), thai.codes);
-    EXPECT_EQ(field(dta, 159), chiang_mai.codes);
-    EXPECT_EQ(field(dta, 373), chue.codes);
-    EXPECT_EQ(field(dta, 474), nam.codes);
-    matches_golden("thai_card_2");
-    exported_in_utf8(2);
+    const auto dta = bytes("GENERAL" + n + ".DTA");
+    ASSERT_EQ(dta.size(), e.card_size);
+    EXPECT_EQ(field(dta, e.call), "HS1ABC");
+    EXPECT_EQ(field(dta, e.name), thai.codes);
+    EXPECT_EQ(field(dta, e.qth), chiang_mai.codes);
+    EXPECT_EQ(field(dta, e.remark1), chue.codes);
+    EXPECT_EQ(field(dta, e.remark2), nam.codes);
+    matches_golden("thai_card_" + n);
+    exported_in_utf8(e.number);
 }
 
-TEST_F(ThaiTyping, WordsTypedOnTheThaiKeysAreStoredAsTypedInEdition1) {
-    const Result r = run(1, "add_thai_words_1");
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    const auto dta = bytes("GENERAL1.DTA");
-    ASSERT_EQ(dta.size(), 1284u);
-    EXPECT_EQ(field(dta, 36), "HS1ABC");
-    EXPECT_EQ(field(dta, 72), thai.codes);
-    EXPECT_EQ(field(dta, 173), chiang_mai.codes);
-    EXPECT_EQ(field(dta, 678), chue.codes);
-    EXPECT_EQ(field(dta, 779), nam.codes);
-    matches_golden("thai_card_1");
-    exported_in_utf8(1);
-}
+INSTANTIATE_TEST_SUITE_P(BothEditions, ThaiTypingIn,
+                         ::testing::Values(Edition{2, edition2_card, 0, 36, 159, 373, 474},
+                                           Edition{1, 1284, 36, 72, 173, 678, 779}),
+                         [](const auto& info) { return "edition" + std::to_string(info.param.number); });
 
 }  // namespace
 }  // namespace e2e
