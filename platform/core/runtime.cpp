@@ -167,6 +167,10 @@ struct Runtime final : EventSink {
         events_came = true;
         close_asked = true;
     }
+    void window_lost() override {
+        events_came = true;
+        end_asked = true;
+    }
 
     std::int64_t now_us() { return backend->now_us(); }
 
