@@ -74,6 +74,7 @@ inline constexpr FreeText logo_failed_enter{"Leave the program", 20};
 inline constexpr ScreenText leave_question{"Do you really want to quit?", 27};
 inline constexpr ScreenText esc_key{" Esc ", 5};
 inline constexpr FreeText leave_enter{"Back to the menu", 24};
+inline constexpr FreeText close_enter{"Back to where you were", 24};  // the close button's, over any screen
 inline constexpr FreeText leave_esc{"Leave the program", 24};
 
 // Closing screen: six lines, centred.
