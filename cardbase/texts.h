@@ -201,7 +201,7 @@ inline constexpr ScreenText history_not_kept{
 // Changing the card file.
 inline constexpr FreeText change_caption{"Change card file", 17};
 inline constexpr FreeText change_instruction1{
-    "Type the card file name, up to 8 letters or digits: filename(xxxxxxxx.dta)", 77};
+    "Type the card file name, 2 to 8 letters or digits: filename(xxxxxxxx.dta)", 77};
 inline constexpr FreeText change_instruction2{
     "A new name starts an empty card file.   0 - back to the main menu", 77};
 inline constexpr FreeText file_name_caption{"File name", 11};
