@@ -34,6 +34,13 @@ run() {  # run PROGRAM ARGS...: keeps status, output and errors
     status=$?
     set -e
 }
+# The installed tree where the user of $runner can run it: the build tree
+# may lie in a folder only root may enter (under /root, a mktemp folder).
+reachable_prefix() {
+    "${runner[@]}" test -x "$prefix/bin/cardbase2" && return 0
+    cp -a "$prefix" "$work/prefix" && chmod -R a+rX "$work/prefix" && prefix=$work/prefix
+    "${runner[@]}" test -x "$prefix/bin/cardbase2" || exit 77
+}
 listing() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
 
 case $case_name in
@@ -144,7 +151,7 @@ here_read_only)
         command -v setpriv >/dev/null || exit 77
         runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
         chmod 755 "$work" "$work/cwd"
-        "${runner[@]}" test -x "$prefix/bin/cardbase2" || exit 77
+        reachable_prefix
     fi
     mkdir old
     : >old/GENERAL2.DTA
@@ -200,7 +207,7 @@ file_in_place | parent_is_a_file | no_permission)
             command -v setpriv >/dev/null || exit 77
             runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
             chmod 755 "$work" "$work/cwd"
-            "${runner[@]}" test -x "$prefix/bin/cardbase2" || exit 77
+            reachable_prefix
         fi
         chmod 555 "$HOME/.local/share"
         ;;
