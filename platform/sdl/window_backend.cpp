@@ -325,6 +325,16 @@ private:
         return true;
     }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // On X: the window's display and id in `info`, and the Xlib that SDL
+    // already loaded (for dlclose); null elsewhere.
+    void* x_window(SDL_SysWMinfo& info) const {
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+        return ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    }
+#endif
+
     static bool gone() {
 #if defined(SDL_VIDEO_DRIVER_X11)
         return window_gone;
@@ -339,9 +349,7 @@ private:
     void watch_for_destruction() {
 #if defined(SDL_VIDEO_DRIVER_X11)
         SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
-        void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        void* xlib = x_window(info);
         if (xlib == nullptr) return;
         using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
         auto set_handler = reinterpret_cast<SetErrorHandler>(::dlsym(xlib, "XSetErrorHandler"));
@@ -377,9 +385,7 @@ private:
         }
 #if defined(SDL_VIDEO_DRIVER_X11)
         SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
-        void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        void* xlib = x_window(info);
         if (xlib == nullptr) return;
         using InternAtom = Atom (*)(Display*, const char*, Bool);
         using ChangeProperty = int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
