@@ -173,6 +173,11 @@ bool confirm_leave() {
         {t::leave_question, t::enter_key, t::leave_enter, t::esc_key, t::leave_esc, -1});
 }
 
+bool confirm_close() {
+    return dialogs::ask_leave(
+        {t::leave_question, t::enter_key, t::close_enter, t::esc_key, t::leave_esc, -1});
+}
+
 void closing_screen() {
     beep();
     panel(150, 95, 490, 280, 5, 13, 0, 3);
@@ -186,7 +191,7 @@ void closing_screen() {
 }
 
 void leave_on_close() {
-    if (!dialogs::ask_over_screen(168, 112, 472, 255, confirm_leave)) return;
+    if (!dialogs::ask_over_screen(168, 112, 472, 255, confirm_close)) return;
     // Nothing half typed is stored; a file left open by the screen is closed.
     if (state.pair.record_file.fd >= 0) dos::close_file(state.pair.record_file);
     if (state.pair.index_file.fd >= 0) dos::close_file(state.pair.index_file);

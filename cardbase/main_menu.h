@@ -18,6 +18,9 @@ struct DateTexts {
 DateTexts format_date(int year, int month, int day, int weekday);
 void blank_area(int x1, int y1, int x2, int y2);
 bool confirm_leave();
+// The same question for the window's close button, which may come over any
+// screen: Enter gives that screen back.
+bool confirm_close();
 void closing_screen();
 void closing_pause();
 // The leave question asked by the window's close button over any screen:

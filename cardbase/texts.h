@@ -74,6 +74,7 @@ inline constexpr FreeText logo_failed_enter{"Leave the program", 20};
 inline constexpr ScreenText leave_question{"Do you really want to quit?", 27};
 inline constexpr ScreenText esc_key{" Esc ", 5};
 inline constexpr FreeText leave_enter{"Back to the menu", 24};
+inline constexpr FreeText close_enter{"Back to where you were", 24};  // the close button's, over any screen
 inline constexpr FreeText leave_esc{"Leave the program", 24};
 
 // Closing screen: six lines, centred.
@@ -203,7 +204,7 @@ inline constexpr ScreenText history_not_kept{
 // Changing the card file.
 inline constexpr FreeText change_caption{"Change card file", 17};
 inline constexpr FreeText change_instruction1{
-    "Type the card file name, up to 8 letters or digits: filename(xxxxxxxx.dta)", 77};
+    "Type the card file name, 2 to 8 letters or digits: filename(xxxxxxxx.dta)", 77};
 inline constexpr FreeText change_instruction2{
     "A new name starts an empty card file.   0 - back to the main menu", 77};
 inline constexpr FreeText file_name_caption{"File name", 11};

@@ -119,6 +119,11 @@ void convert_without_screen(std::string_view name) {
     std::string record_name = ed::default_record_file;
     std::string text_name = record_name.substr(0, record_name.find('.'));
     if (!name.empty()) {
+        if (pairstore::pair_base(name).rule == pairstore::NameRule::reserved)
+            fail_line("--convert=" + std::string(name) +
+                          ": TEMP is kept for the work files of a deletion; rename TEMP.DTA and TEMP.IDX to "
+                          "convert that pair",
+                      253);
         if (!valid_base_name(name))
             fail_line("--convert=" + std::string(name) +
                           ": not a card file's base name (1 to 8 letters and digits, no path, no extension)",

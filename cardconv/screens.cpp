@@ -188,4 +188,8 @@ bool confirm_leave() {
     return dialogs::ask_leave({t::leave_question, t::enter_key, t::leave_enter, t::esc_key, t::leave_esc, 6});
 }
 
+bool confirm_close() {
+    return dialogs::ask_leave({t::leave_question, t::enter_key, t::close_enter, t::esc_key, t::leave_esc, 6});
+}
+
 }  // namespace cardconv

@@ -21,6 +21,9 @@ void show_help();
 void clear_to_black(int x1, int y1, int x2, int y2);
 // True when the operator leaves with a lone Esc; false for Enter.
 bool confirm_leave();
+// The same question for the window's close button, which may come over any
+// screen: Enter gives that screen back.
+bool confirm_close();
 
 // The Enter key at 230,171 and `caption` in white beside it; then keys are
 // read until Enter.

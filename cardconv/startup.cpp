@@ -68,7 +68,7 @@ namespace {
 
 // The window's close button: the leave question over any screen.
 void leave_on_close() {
-    if (!dialogs::ask_over_screen(168, 112, 472, 255, confirm_leave)) return;
+    if (!dialogs::ask_over_screen(168, 112, 472, 255, confirm_close)) return;
     release_images();
     plat::leave_graphics();
     plat::exit_program(0);

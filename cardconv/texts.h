@@ -64,6 +64,7 @@ inline constexpr FreeText help_enter{"Back to the menu", 42};
 inline constexpr ScreenText leave_question{"Really leave the converter?", 27};
 inline constexpr ScreenText esc_key{" Esc ", 5};
 inline constexpr FreeText leave_enter{"Back to the menu", 24};
+inline constexpr FreeText close_enter{"Back to where you were", 24};  // the close button's, over any screen
 inline constexpr FreeText leave_esc{"Leave the program", 24};
 
 // Choosing the card file.

@@ -25,6 +25,9 @@ public:
     virtual ~EventSink() = default;
     virtual void key_typed(KeyEvent key) = 0;
     virtual void close_requested() = 0;
+    // The window was destroyed from outside (not closed by its button): no
+    // question can be asked in it, so the program ends as on SIGTERM.
+    virtual void window_lost() = 0;
 };
 
 class Backend {
@@ -90,6 +93,6 @@ using HeadlessFactory = std::unique_ptr<Backend> (*)();
 
 // What a backend module and the program that loads it must agree on; a
 // module of another build says another number and is not used.
-inline constexpr int backend_module_abi = 2;
+inline constexpr int backend_module_abi = 3;
 
 }  // namespace plat

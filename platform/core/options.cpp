@@ -131,6 +131,10 @@ bool parse_options(int& argc, char** argv, Options& options, std::string& error,
             ok = flag(options.headless);
         } else if (name == "--mute") {
             ok = flag(options.mute);
+        } else if (name == "--here") {
+            // A program works in the current folder; the installed command
+            // that starts it in the card folder takes --here itself.
+            ok = flag(options.here);
         } else if (name == "--help") {
             ok = flag(options.help);
         } else if (name == "--version") {
@@ -225,6 +229,7 @@ std::string options_help(const std::string& program, std::span<const ProgramOpti
            "  --trace=FILE            write a line per speaker event to FILE\n"
            "  --mute                  a window without sound\n"
            "  --scale=N               window size as N times the screen mode\n"
+           "  --here                  work in the current folder\n"
            "  --help, -h              print this and end\n"
            "  --version, -V           print the program's name and version and end\n" +
            program_options_help(program_options);

@@ -37,7 +37,8 @@ struct Options {
     std::optional<CivilTime> clock;  // empty: the local time
     std::string trace_file;
     bool mute = false;
-    int scale = 0;  // 0: the largest that fits
+    int scale = 0;      // 0: the largest that fits
+    bool here = false;  // the current folder, which a program works in anyway
     bool help = false;
     bool version = false;
     // The program's own options that were given, with their values ("" for

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,8 @@ struct Runtime final : EventSink {
     std::string printer_pending;
     bool printer_failed = false;
     bool printer_failure_told = false;
+    int printer_open_error = 0;  // why the printer path could not be opened
+
     // A print server's queue in place of the file or port, and what makes it.
     std::unique_ptr<PrinterDevice> spooler;
     PrinterFactory cups_printer = nullptr;
@@ -163,6 +166,10 @@ struct Runtime final : EventSink {
     void close_requested() override {
         events_came = true;
         close_asked = true;
+    }
+    void window_lost() override {
+        events_came = true;
+        end_asked = true;
     }
 
     std::int64_t now_us() { return backend->now_us(); }
@@ -517,7 +524,10 @@ struct Runtime final : EventSink {
         }
         const bool flushed = flush_printer() || file_printer_recovered();
         if (printer_override) return *printer_override;
-        if (printer_fd < 0) return status_offline;
+        if (printer_fd < 0) {
+            tell_printer_not_opened();
+            return status_offline;
+        }
         if (!flushed) return status_offline | status_time_out;
         if (!printer_is_device) return status_ready;
         int lines = 0;
@@ -591,6 +601,24 @@ struct Runtime final : EventSink {
         return true;
     }
 
+    // A printer that reads off line only because its path cannot be opened
+    // (a read-only folder cannot take LPT1.PRN) is told once, on standard
+    // error, with the way out; the screen's notice names no file.
+    void tell_printer_not_opened() {
+        if (printer_open_error == 0 || options.printer_path.empty()) return;
+        const std::string& path = options.printer_path;
+        std::string what = "the printer " + path + " cannot be opened";
+        if (path.find('/') == std::string::npos) {
+            char folder[PATH_MAX];
+            what = "the printer file " + path +
+                   (::access(path.c_str(), F_OK) == 0 ? " cannot be written" : " cannot be made");
+            if (::getcwd(folder, sizeof folder) != nullptr) what += std::string(" in ") + folder;
+        }
+        std::fprintf(stderr, "%s: %s (%s); it reads off line: --printer=PATH prints elsewhere\n", info.name,
+                     what.c_str(), std::strerror(printer_open_error));
+        printer_open_error = 0;
+    }
+
     // False, with the reason, only for a print server's queue that does not
     // exist: a path that cannot be opened reads off line.
     bool open_printer(const std::string& path, std::string& error) {
@@ -607,7 +635,10 @@ struct Runtime final : EventSink {
         // Not blocking in open: the lp driver refuses an open while the
         // printer is off line unless asked not to wait.
         int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd < 0) return true;  // reported as off line
+        if (fd < 0) {
+            printer_open_error = errno;  // reported as off line, and told once when asked
+            return true;
+        }
         struct stat st {};
         if (::fstat(fd, &st) == 0) printer_is_device = S_ISCHR(st.st_mode);
         int flags = ::fcntl(fd, F_GETFL);

@@ -117,12 +117,48 @@ private:
     std::atomic<int> started_hz_{0};
 };
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// A window destroyed from outside (xdotool windowclose, a killed window
+// manager's client) leaves SDL drawing into a window that is gone, and Xlib's
+// own handler of the errors that follow prints them and ends the process
+// with 1. These errors on our window are taken as its loss instead; every
+// other error goes to the handler that was there before.
+Window lost_window_id = 0;  // the window whose errors are taken
+std::atomic<bool> window_gone{false};
+XErrorHandler earlier_error_handler = nullptr;
+
+int on_x_error(Display* display, XErrorEvent* error) {
+    if (lost_window_id != 0 && error->resourceid == lost_window_id &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable ||
+         error->error_code == BadMatch)) {
+        window_gone = true;
+        return 0;
+    }
+    return earlier_error_handler != nullptr ? earlier_error_handler(display, error) : 0;
+}
+
+// Only X's notice that our window was destroyed passes; SDL hands every other
+// event of the window system on as well once asked for these.
+int keep_window_destroyed(void*, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT) return 1;
+    const SDL_SysWMmsg* msg = event->syswm.msg;
+    if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != DestroyNotify ||
+        msg->msg.x11.event.xdestroywindow.window != lost_window_id)
+        return 0;
+    window_gone = true;
+    return 1;
+}
+#endif
+
 class WindowBackend final : public Backend {
 public:
     WindowBackend() : start_(std::chrono::steady_clock::now()) {}
 
     ~WindowBackend() override {
         speaker_.reset();
+        // A window destroyed from outside is left alone: every call on it
+        // would only raise errors, and the process is ending.
+        if (gone()) return;
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -153,6 +189,7 @@ public:
         if (!renderer_) return fail(error, "renderer");
         if (!make_texture()) return fail(error, "texture");
         set_icons(options.icons);
+        watch_for_destruction();
         // Keys are read as key presses; an input method would only get in the way.
         SDL_StopTextInput();
         return true;
@@ -218,12 +255,18 @@ public:
         held_.clear();
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event, sink);
+        if (gone() && !lost_told_) {
+            lost_told_ = true;
+            sink.window_lost();
+        }
     }
 
     void tone(int hz) override {
         if (speaker_) speaker_->tone(hz);
     }
-    void set_title(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+    void set_title(const std::string& title) override {
+        if (!gone()) SDL_SetWindowTitle(window_, title.c_str());
+    }
     void quiet() override {
         if (speaker_) speaker_->tone(0);
     }
@@ -282,6 +325,44 @@ private:
         return true;
     }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // On X: the window's display and id in `info`, and the Xlib that SDL
+    // already loaded (for dlclose); null elsewhere.
+    void* x_window(SDL_SysWMinfo& info) const {
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+        return ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    }
+#endif
+
+    static bool gone() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        return window_gone;
+#else
+        return false;
+#endif
+    }
+
+    // On X: the window's destruction comes as an event of the window system
+    // (SDL passes those through its filter), and the errors of drawing into
+    // it are ours to take. Xlib is the one SDL already loaded.
+    void watch_for_destruction() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        void* xlib = x_window(info);
+        if (xlib == nullptr) return;
+        using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+        auto set_handler = reinterpret_cast<SetErrorHandler>(::dlsym(xlib, "XSetErrorHandler"));
+        if (set_handler != nullptr) {
+            lost_window_id = info.info.x11.window;
+            earlier_error_handler = set_handler(on_x_error);
+            SDL_SetEventFilter(keep_window_destroyed, nullptr);
+            SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        }
+        ::dlclose(xlib);
+#endif
+    }
+
     bool fail(std::string* error, const char* what) {
         if (error) *error = std::string(what) + ": " + SDL_GetError();
         return false;
@@ -304,9 +385,7 @@ private:
         }
 #if defined(SDL_VIDEO_DRIVER_X11)
         SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
-        void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        void* xlib = x_window(info);
         if (xlib == nullptr) return;
         using InternAtom = Atom (*)(Display*, const char*, Bool);
         using ChangeProperty = int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
@@ -388,7 +467,8 @@ private:
     }
 
     void show() {
-        if (!texture_) return;
+        if (gone()) stale_texture_ = refresh_ = false;
+        if (!texture_ || gone()) return;
         if (stale_texture_) {
             SDL_UpdateTexture(texture_, nullptr, pixels_.data(),
                               width_ * static_cast<int>(sizeof(std::uint32_t)));
@@ -425,6 +505,7 @@ private:
     bool refresh_ = false;        // the window needs drawing again (exposed, resized)
     std::int64_t next_frame_us_ = 0;
     std::vector<SDL_Event> held_;  // came while waiting, not yet handed on
+    bool lost_told_ = false;       // the program knows its window is gone
 };
 
 std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std::string* error) {

@@ -97,5 +97,26 @@ TEST_F(CloseQuestion, OnTheBlankCardEnterGoesOnTypingAndEscLeavesWithThePairUnch
     EXPECT_EQ(slurp(dir_ / ed::default_index_file), index);
 }
 
+// The menu's question says Enter goes back to the menu; the close button's
+// may stand over any screen and says Enter goes back to it. The rest is the
+// same question.
+TEST_F(CloseQuestion, ItsEnterSaysWhereItGoesBack) {
+    plat::TestSetup setup;
+    setup.keys = "Enter Enter";
+    plat::start_for_test({"cardbase2", 640, 480}, setup);
+    screen::open_graphics();
+    auto pixels = [](int x1, int y1, int x2, int y2) {
+        std::vector<int> out;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) out.push_back(plat::screen().get_pixel(x, y));
+        return out;
+    };
+    EXPECT_FALSE(confirm_leave());
+    const auto menu_enter = pixels(263, 175, 460, 190), menu_rest = pixels(168, 112, 262, 255);
+    EXPECT_FALSE(confirm_close());
+    EXPECT_NE(pixels(263, 175, 460, 190), menu_enter);
+    EXPECT_EQ(pixels(168, 112, 262, 255), menu_rest);
+}
+
 }  // namespace
 }  // namespace cardbase

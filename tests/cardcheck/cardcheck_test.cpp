@@ -252,7 +252,8 @@ struct BadCase {
     const char* what;
     std::vector<std::string> args;
     std::function<void(CardCheck&)> setup;
-    std::string line;  // what standard error says, or starts with
+    std::string line;  // what standard error says, or starts with; {here} the folder
+    int code = 2;      // 253: the command line itself is refused
 };
 
 class BadInput : public CardCheck, public testing::WithParamInterface<BadCase> {
@@ -265,21 +266,21 @@ TEST_P(BadInput, OneClearLineAndNothingChanged) {
     const BadCase& c = GetParam();
     c.setup(*this);
     const auto before = folder();
-    EXPECT_EQ(check(c.args), 2) << out;
-    EXPECT_EQ(err.substr(0, c.line.size()), c.line) << err;
+    EXPECT_EQ(check(c.args), c.code) << out;
+    std::string line = c.line;
+    if (const auto at = line.find("{here}"); at != std::string::npos)
+        line.replace(at, 6, std::filesystem::current_path().string());
+    EXPECT_EQ(err.substr(0, line.size()), line) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
     EXPECT_EQ(folder(), before);
 }
 
 const BadCase bad_cases[] = {
-    {"missing pair",
-     {"CARDS"},
-     [](CardCheck&) {},
-     "cardcheck: CARDS.DTA: no such card file in this folder\n"},
+    {"missing pair", {"CARDS"}, [](CardCheck&) {}, "cardcheck: CARDS.DTA: no such card file in {here}\n"},
     {"missing index",
      {"CARDS"},
      [](CardCheck& t) { static_cast<BadInput&>(t).write("CARDS.DTA", pair_of(edition2, 1).cards); },
-     "cardcheck: CARDS.IDX: no such index file in this folder (--repair writes it from the cards)\n"},
+     "cardcheck: CARDS.IDX: no such index file in {here} (--repair writes it from the cards)\n"},
     {"card file is a folder",
      {"--repair", "CARDS"},
      [](CardCheck& t) {
@@ -327,14 +328,25 @@ const BadCase bad_cases[] = {
     {"cut partial without repair",
      {"--cut-partial", "CARDS"},
      [](CardCheck&) {},
-     "cardcheck: --cut-partial goes with --repair; usage: "},
-    {"unknown option", {"--fix", "CARDS"}, [](CardCheck&) {}, "cardcheck: --fix: not an option; usage: "},
-    {"two names", {"A", "B"}, [](CardCheck&) {}, "cardcheck: one pair at a time; usage: "},
+     "cardcheck: --cut-partial goes with --repair; usage: ",
+     253},
+    {"unknown option",
+     {"--fix", "CARDS"},
+     [](CardCheck&) {},
+     "cardcheck: --fix: not an option; usage: ",
+     253},
+    {"two names", {"A", "B"}, [](CardCheck&) {}, "cardcheck: one pair at a time; usage: ", 253},
     {"no name",
      {},
      [](CardCheck&) {},
      "cardcheck: no pair named; usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | "
-     "--restore=N] NAME\n"},
+     "--restore=N] NAME (--help tells more)\n",
+     253},
+    {"restore with repair",
+     {"--repair", "--restore=1", "CARDS"},
+     [](CardCheck&) {},
+     "cardcheck: --repair, --history and --restore go one at a time; usage: ",
+     253},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, BadInput, testing::ValuesIn(bad_cases), [](const auto& info) {
@@ -422,6 +434,8 @@ TEST_F(CardCheck, ASoundIndexIsNotWritten) {
     const auto old_inode = inode();
     EXPECT_EQ(check({"--repair", "CARDS"}), 0);
     EXPECT_TRUE(said("CARDS.IDX: agrees with the cards; not written"));
+    EXPECT_TRUE(said("CARDS: the pair is sound; nothing to repair")) << out;
+    EXPECT_EQ(out.find("repaired"), std::string::npos) << "nothing was: " << out;
     EXPECT_EQ(folder(), before);
     EXPECT_EQ(inode(), old_inode);
 }

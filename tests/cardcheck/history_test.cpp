@@ -209,7 +209,10 @@ TEST_P(Refusals, OneLineAndNothingWritten) {
     c.setup();
     const auto before = folder();
     EXPECT_EQ(check(c.args), 2) << out;
-    EXPECT_EQ(err, "cardcheck: " + c.line + "\n");
+    std::string line = c.line;  // {here}: the folder the checker works in
+    if (const auto at = line.find("{here}"); at != std::string::npos)
+        line.replace(at, 6, std::filesystem::current_path().string());
+    EXPECT_EQ(err, "cardcheck: " + line + "\n");
     EXPECT_EQ(folder(), before);
 }
 
@@ -303,12 +306,7 @@ const RefusalCase refusal_cases[] = {
      [] {
          HistoryCommands::history(pairstore::edition2, {{ChangeKind::deletion, "K1A"}});
      },
-     "CARDS.DTA: no such card file in this folder; nothing written"},
-    {"restore with repair",
-     {"--repair", "--restore=1", "CARDS"},
-     [] {},
-     "--repair, --history and --restore go one at a time; usage: cardcheck [--edition=1|2] [--repair "
-     "[--cut-partial] | --history | --restore=N] NAME"},
+     "CARDS.DTA: no such card file in {here}; nothing written"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Restore, Refusals, testing::ValuesIn(refusal_cases),

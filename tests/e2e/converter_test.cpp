@@ -220,7 +220,11 @@ TEST_P(Converter, ConvertOptionRefusesBadNamesAndReportsDosCodes) {
         EXPECT_EQ(r.exit_code, 253) << bad;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
-    Result r = run_converter_args(e.number, {"--convert=nothere"});
+    // TEMP is a name of the right form, kept for a deletion's work files.
+    Result r = run_converter_args(e.number, {"--convert=temp"});
+    EXPECT_EQ(r.exit_code, 253);
+    EXPECT_NE(r.err.find("TEMP is kept for the work files of a deletion"), std::string::npos) << r.err;
+    r = run_converter_args(e.number, {"--convert=nothere"});
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("NOTHERE.DTA"), std::string::npos) << r.err;
     EXPECT_FALSE(exists("nothere"));

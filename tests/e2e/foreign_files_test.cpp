@@ -385,7 +385,7 @@ TEST_P(ReplacedFile, IsReplacedOnlyWhereItCouldBeWrittenInPlaceAndAtALinksTarget
     const Folder before = folder_of(work_), before_outside = folder_of(outside);
     const auto mode_before = fs::symlink_status(work_ / file).permissions();
     std::vector<std::string> args = as_user;
-    args.push_back(program.program);
+    args.push_back(as_user.empty() ? std::string(program.program) : reachable(program.program));
     args.push_back(program.argument);
     if (std::string(program.program) == CARDCHECK_EXE) args.push_back("ABC");
     const Result r = run_command(args);

@@ -135,9 +135,30 @@ Result Scenario::run_script(const std::string& program, const std::string& keys,
     return launch(args);
 }
 
+std::string Scenario::reachable(const std::string& program) {
+    // One folder per test process, removed when it ends.
+    struct Copies {
+        fs::path folder = fs::temp_directory_path() / ("cardbase-e2e-programs-" + std::to_string(getpid()));
+        ~Copies() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    };
+    static Copies copies;
+    const fs::path copy = copies.folder / fs::path(program).filename();
+    if (!fs::exists(copy)) {
+        fs::create_directories(copies.folder);
+        fs::permissions(copies.folder, fs::perms(0755));
+        fs::copy_file(program, copy);
+        fs::permissions(copy, fs::perms(0755));
+    }
+    return copy.string();
+}
+
 Result Scenario::launch(const std::vector<std::string>& given) {
     const std::string out_dir = dir_.string() + "/";
     std::vector<std::string> args = given;
+    if (run_as_uid_ >= 0 && !args.empty()) args[0] = reachable(args[0]);
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open((out_dir + "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

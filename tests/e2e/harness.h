@@ -41,6 +41,10 @@ protected:
     Result run_checker(const std::vector<std::string>& args);
     // Any command line, as a program of the suite under another user.
     Result run_command(const std::vector<std::string>& args) { return launch(args); }
+    // The program at a path that every user may run: the build tree may lie
+    // in a folder only its owner can enter (a checkout under /root, a
+    // mktemp folder), so a program run as another user is run from a copy.
+    static std::string reachable(const std::string& program);
 
     // The program runs in work_ (dir_ unless a test moves it, as onto a small
     // file system); screenshots, trace and output always land in dir_.

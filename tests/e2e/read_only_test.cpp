@@ -147,6 +147,22 @@ TEST_P(ReadOnlyFolder, ANewPairIsRefusedAndTheCardFileStays) {
     EXPECT_EQ(screenshot("found.png").at(100, 462), grey) << "the search still finds CALL1";
 }
 
+// Ctrl-P where the printer file cannot be made: the notice on the screen,
+// and one line on standard error that names the file and the way out.
+TEST_P(ReadOnlyFolder, PrintingSaysWhyThePrinterIsOffLine) {
+    const Result r = run_keys(edition(),
+                              "Right Right Enter wait=3100 Ctrl-P wait=3500 Esc wait=100 \"0\" wait=50 Enter "
+                              "wait=100 Esc wait=50 Esc\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("LPT1.PRN cannot be made in " + fs::canonical(work_).string() + " ("),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("--printer="), std::string::npos) << r.err;
+    EXPECT_EQ(other_files(), std::vector<std::string>{});
+    EXPECT_FALSE(exists("LPT1.PRN"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Protections, ReadOnlyFolder,
                          ::testing::Values(Case{"folder1", 1, Protection::folder},
                                            Case{"folder2", 2, Protection::folder}),

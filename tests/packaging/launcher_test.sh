@@ -34,6 +34,13 @@ run() {  # run PROGRAM ARGS...: keeps status, output and errors
     status=$?
     set -e
 }
+# The installed tree where the user of $runner can run it: the build tree
+# may lie in a folder only root may enter (under /root, a mktemp folder).
+reachable_prefix() {
+    "${runner[@]}" test -x "$prefix/bin/cardbase2" && return 0
+    cp -a "$prefix" "$work/prefix" && chmod -R a+rX "$work/prefix" && prefix=$work/prefix
+    "${runner[@]}" test -x "$prefix/bin/cardbase2" || exit 77
+}
 listing() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
 
 case $case_name in
@@ -59,6 +66,12 @@ fresh_home)
     run cardcheck GENERAL2
     [ "$status" = 0 ] || fail "cardcheck GENERAL2 ended with $status: $(cat "$logs/out" "$logs/err")"
     holds "$logs/out" "GENERAL2: the pair is sound"
+    # A pair it cannot find is looked for in the card folder, and it says so.
+    cp "$folder/GENERAL2.DTA" OTHER.DTA
+    run cardcheck OTHER
+    [ "$status" = 2 ] || fail "cardcheck OTHER ended with $status"
+    holds "$logs/err" "OTHER.DTA: no such card file in $folder\$"
+    rm OTHER.DTA
     cp "$folder/GENERAL2.DTA" GENERAL2.DTA
     cp "$folder/GENERAL2.IDX" GENERAL2.IDX
     run cardcheck --here GENERAL2
@@ -109,22 +122,25 @@ delivered_files)
         fail "a run that had nothing to deliver changed the card folder"
     ;;
 here)
-    # An old disk's folder: the program works there; missing logos come in,
-    # nothing there is replaced, no record is left, no card folder is made.
+    # An old disk's folder: the program works there and reads the logos and
+    # helps from the package; nothing of ours is copied in, nothing there is
+    # replaced, no record is left, no card folder is made.
     mkdir old
     cd old
     printf 'old logo' >logo1.fig
     run cardbase2 --here --headless --keys="$add_keys"
     [ "$status" = 0 ] || fail "cardbase2 --here ended with $status: $(cat "$logs/err")"
     holds GENERAL2.DTA DL1ABC
-    expect_same LOGO2.FIG "$prefix/share/cardbase/LOGO2.FIG"
-    [ ! -e LOGO1.FIG ] || fail "LOGO1.FIG was put beside the folder's logo1.fig"
     [ "$(cat logo1.fig)" = "old logo" ] || fail "the folder's logo1.fig was changed"
-    [ ! -e .cardbase-delivered ] || fail "--here left a record"
     [ ! -e "$folder" ] || fail "--here made the card folder"
     run cardconv2 --convert --here
     [ "$status" = 0 ] || fail "cardconv2 --here --convert ended with $status"
     holds GENERAL2 DL1ABC
+    # Only what the programs make themselves: the pair, the text file, the
+    # write test file and the printer file.
+    left=$(ls -A | grep -v -x -e GENERAL2.DTA -e GENERAL2.IDX -e GENERAL2 -e DUMMY.FIL -e LPT1.PRN \
+        -e logo1.fig || true)
+    [ -z "$left" ] || fail "--here left files of ours among the cards: $left"
     ;;
 here_read_only)
     # An old disk's folder that cannot be written: nothing is copied into it,
@@ -135,7 +151,7 @@ here_read_only)
         command -v setpriv >/dev/null || exit 77
         runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
         chmod 755 "$work" "$work/cwd"
-        "${runner[@]}" test -x "$prefix/bin/cardbase2" || exit 77
+        reachable_prefix
     fi
     mkdir old
     : >old/GENERAL2.DTA
@@ -155,6 +171,21 @@ here_read_only)
     [ "$(listing .)" = "$before" ] || fail "the read-only folder changed: $(ls -A)"
     ;;
 help)
+    # They touch nothing, not even where the card folder would be made.
+    mkdir -p "$HOME/.local/share"
+    printf 'a file' >"$folder"
+    for command in cardbase2 cardconv2 cardcheck; do
+        for option in --help -h --version -V; do
+            run "$command" "$option"
+            [ "$status" = 0 ] || fail "$command $option ended with $status: $(cat "$logs/err")"
+            [ ! -s "$logs/err" ] || fail "$command $option said: $(cat "$logs/err")"
+        done
+    done
+    [ "$(cat "$folder")" = "a file" ] || fail "the file in the card folder's place was changed"
+    [ -z "$(ls -A)" ] || fail "files were made: $(ls -A)"
+    rm "$folder"
+    run cardcheck --help
+    holds "$logs/out" "253"
     run cardbase2 --help
     [ "$status" = 0 ] || fail "--help ended with $status"
     holds "$logs/out" "--headless"
@@ -176,7 +207,7 @@ file_in_place | parent_is_a_file | no_permission)
             command -v setpriv >/dev/null || exit 77
             runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
             chmod 755 "$work" "$work/cwd"
-            "${runner[@]}" test -x "$prefix/bin/cardbase2" || exit 77
+            reachable_prefix
         fi
         chmod 555 "$HOME/.local/share"
         ;;

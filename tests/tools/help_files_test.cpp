@@ -182,9 +182,9 @@ TEST_F(HelpmakerRun, BuildsChecksAndRefuses) {
     EXPECT_EQ(helpmaker({"--check", path("missing.VGA"), "--left", "14"}), 1);
     EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
 
-    EXPECT_EQ(helpmaker({path("h.txt"), path("H.VGA")}), 2) << "--left is needed";
-    EXPECT_EQ(helpmaker({"--left", "x", path("h.txt"), path("H.VGA")}), 2);
-    EXPECT_EQ(helpmaker({"--frobnicate"}), 2);
+    EXPECT_EQ(helpmaker({path("h.txt"), path("H.VGA")}), 253) << "--left is needed";
+    EXPECT_EQ(helpmaker({"--left", "x", path("h.txt"), path("H.VGA")}), 253);
+    EXPECT_EQ(helpmaker({"--frobnicate"}), 253);
     EXPECT_EQ(helpmaker({"--help"}), 0);
     EXPECT_NE(out.find("usage"), std::string::npos);
 }

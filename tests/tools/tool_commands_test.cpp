@@ -130,14 +130,14 @@ TEST_F(ToolRun, FigmakerRefusesAFileThatIsNotAScreenImage) {
 }
 
 TEST_F(ToolRun, FigmakerCommandLineMistakesGiveTheUsage) {
-    EXPECT_EQ(figmaker({}), 2);
-    EXPECT_EQ(figmaker({"a.txt"}), 2);  // one file needs --png
-    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--scale", "0"}), 2);
-    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--panel", "3"}), 2);
-    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--png", "a.png", "--icon", "8"}), 2);
-    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--icon", "48"}), 2);  // an icon needs --png
-    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--png", "a.png", "--icon", "48", "--scale", "2"}), 2);
-    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--size"}), 2);
+    EXPECT_EQ(figmaker({}), 253);
+    EXPECT_EQ(figmaker({"a.txt"}), 253);  // one file needs --png
+    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--scale", "0"}), 253);
+    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--panel", "3"}), 253);
+    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--png", "a.png", "--icon", "8"}), 253);
+    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--icon", "48"}), 253);  // an icon needs --png
+    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--png", "a.png", "--icon", "48", "--scale", "2"}), 253);
+    EXPECT_EQ(figmaker({"a.txt", "A.FIG", "--size"}), 253);
     EXPECT_NE(err.find("usage: figmaker"), std::string::npos);
 }
 
@@ -169,7 +169,7 @@ TEST_F(ToolRun, PrintoutRefusesAStreamItCannotReadAndWritesNoPage) {
 TEST_F(ToolRun, PrintoutOfAMissingStreamSaysSo) {
     EXPECT_EQ(printout({path("none.prn"), path("page")}), 1);
     EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
-    EXPECT_EQ(printout({path("none.prn")}), 2);
+    EXPECT_EQ(printout({path("none.prn")}), 253);
 }
 
 TEST_F(ToolRun, PrintoutOfAnEmptyStreamWritesNoPage) {

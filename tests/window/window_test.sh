@@ -354,6 +354,7 @@ cardbase_tests() {
 
     title_and_icon
     close_asks
+    destroyed
 
     copy_data "$work/close"
     answer=Escape close_window close "$program" --mute
@@ -449,6 +450,33 @@ close_asks() {
         fail "close_asks: the pair changed"
     else
         pass "close_asks: the question over the card, Enter back to it, Esc out with the pair unchanged"
+    fi
+}
+
+# The window destroyed from outside (not closed) while a call sign is half
+# typed: the program ends as on SIGTERM, with exit code 0, the pair as it was
+# and nothing of Xlib's on standard error.
+destroyed() {
+    local dir=$work/destroyed
+    copy_data "$dir"
+    printf '%s\n' 'Space Right Enter wait=2100 "`DL1"' >"$work/destroyed.keys"
+    launch "$dir" "$program" --mute --keys="$work/destroyed.keys"
+    if ! find_window; then
+        fail "destroyed: no window appeared"
+        return
+    fi
+    sleep 3
+    local pair_before
+    pair_before=$(cd "$dir" && cat GENERAL2.DTA GENERAL2.IDX | sha256sum)
+    DISPLAY="$display" timeout 10 xdotool windowclose "$window"
+    wait_exit 20
+    check_exit destroyed 0 || return
+    if [ -s "$dir/stderr" ]; then
+        fail "destroyed: it said: $(cat "$dir/stderr")"
+    elif [ "$(cd "$dir" && cat GENERAL2.DTA GENERAL2.IDX | sha256sum)" != "$pair_before" ]; then
+        fail "destroyed: the pair changed"
+    else
+        pass "destroyed: a window destroyed from outside ends with exit 0, nothing said, the pair unchanged"
     fi
 }
 

@@ -10,16 +10,28 @@
 #include "common/pairstore/pair_lock.h"
 #include "common/pairstore/repair.h"
 #include "platform/core/dos_files.h"
-#include "platform/core/options.h"
 #include "tools/cardcheck/history_commands.h"
 #include "tools/cardcheck/pair_check.h"
+#include "tools/support/tool_options.h"
 
 namespace cardcheck {
 
 namespace {
 
-constexpr const char* usage =
-    "usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | --restore=N] NAME";
+constexpr tools::ToolCommand tool{
+    "cardcheck", "usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | --restore=N] NAME",
+    "Checks the card file NAME.DTA and its index NAME.IDX of the folder it works in.\n"
+    "  --edition=1|2  the edition of the pair (else told by the sizes of the files)\n"
+    "  --repair       writes the index anew from the cards; the cards are not touched\n"
+    "  --cut-partial  with --repair: drops a partial card at the end of the card file\n"
+    "  --history      lists the cards kept in NAME.HIS as they were before a deletion\n"
+    "                 or a correction, numbered from 1, oldest first\n"
+    "  --restore=N    puts kept card N back as the last card of the pair; the history\n"
+    "                 keeps it (exit code 2 and nothing written when it cannot)\n"
+    "Exit code: 0 the pair is sound, 1 problems found (with --history: damaged kept\n"
+    "cards), 2 the pair or its history could not be read, the repair not written or\n"
+    "the card not put back (then the files are as they were), 253 a bad command line\n"
+    "(or, for the installed command, a card folder that cannot be made).\n"};
 // Cards read at a time; the index goes in the same steps.
 constexpr std::int64_t cards_per_read = 64;
 
@@ -56,7 +68,8 @@ std::string base_name(const std::string& name) {
     throw Stop{name + ": not the name of a pair (1 to 8 letters or digits, as NAME for NAME.DTA)"};
 }
 
-std::optional<Options> parse(const std::vector<std::string>& args, std::ostream& err) {
+// Options and the name; a bad command line gets one line and 253.
+std::optional<Options> parse(const std::vector<std::string>& args, std::ostream& err, int& refused) {
     Options o;
     bool named = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -72,10 +85,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
         } else if (a.rfind("--restore=", 0) == 0) {
             o.restore = a.substr(std::strlen("--restore="));
         } else if (a.size() > 1 && a[0] == '-') {
-            err << "cardcheck: " << a << ": not an option; " << usage << "\n";
+            refused = tools::refuse(tool, a + ": not an option", err);
             return std::nullopt;
         } else if (named) {
-            err << "cardcheck: one pair at a time; " << usage << "\n";
+            refused = tools::refuse(tool, "one pair at a time", err);
             return std::nullopt;
         } else {
             o.name = a;
@@ -83,15 +96,15 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
         }
     }
     if (!named) {
-        err << "cardcheck: no pair named; " << usage << "\n";
+        refused = tools::refuse(tool, "no pair named", err);
         return std::nullopt;
     }
     if (int(o.repair) + int(o.history) + int(o.restore.has_value()) > 1) {
-        err << "cardcheck: --repair, --history and --restore go one at a time; " << usage << "\n";
+        refused = tools::refuse(tool, "--repair, --history and --restore go one at a time", err);
         return std::nullopt;
     }
     if (o.cut_partial && !o.repair) {
-        err << "cardcheck: --cut-partial goes with --repair; " << usage << "\n";
+        refused = tools::refuse(tool, "--cut-partial goes with --repair", err);
         return std::nullopt;
     }
     return o;
@@ -172,7 +185,7 @@ const Edition& choose_edition(const Options& o, const Pair& p, std::int64_t card
 void check(const Options& o, Pair& p) {
     switch (kind_of(p.card_name, ".DTA")) {
         case Kind::missing:
-            throw Stop{p.card_name + ": no such card file in this folder"};
+            throw Stop{p.card_name + ": no such card file " + in_this_folder()};
         case Kind::folder:
             throw Stop{p.card_name + ": a folder, not a card file"};
         case Kind::file:
@@ -181,8 +194,8 @@ void check(const Options& o, Pair& p) {
     switch (kind_of(p.index_name, ".IDX")) {
         case Kind::missing:
             if (!o.repair)
-                throw Stop{p.index_name +
-                           ": no such index file in this folder (--repair writes it from the cards)"};
+                throw Stop{p.index_name + ": no such index file " + in_this_folder() +
+                           " (--repair writes it from the cards)"};
             p.index_missing = true;
             break;
         case Kind::folder:
@@ -270,7 +283,9 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
 
     const Findings& f = p.findings;
     if (f.too_many_cards) throw Stop{p.card_name + ": too many cards for one index; nothing written"};
+    bool mended = false;
     if (f.index_needs_writing || p.index_missing) {
+        mended = true;
         out.flush();
         write_index(p);
         out << p.index_name << ": written anew from " << f.cards << (f.cards == 1 ? " card\n" : " cards\n");
@@ -281,6 +296,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     if (f.partial_card > 0) {
         if (o.cut_partial) {
             cut_partial(p);
+            mended = true;
             out << p.card_name << ": the partial card of " << f.partial_card << " bytes cut off\n";
         } else {
             out << p.card_name << ": the partial card stays (--cut-partial drops it)\n";
@@ -293,7 +309,12 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
                "them cut to their fields\n";
         left = true;
     }
-    out << p.base << (left ? ": repaired as far as cardcheck goes\n" : ": repaired; the pair is sound\n");
+    if (mended)
+        out << p.base << (left ? ": repaired as far as cardcheck goes\n" : ": repaired; the pair is sound\n");
+    else
+        out << p.base
+            << (left ? ": nothing to repair as far as cardcheck goes\n"
+                     : ": the pair is sound; nothing to repair\n");
     return left ? 1 : 0;
 }
 
@@ -301,29 +322,19 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
 
 std::string work_name(const std::string& name) { return pairstore::work_name(name); }
 
-int cardcheck_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
-        out << usage << "\n"
-            << "Checks the card file NAME.DTA and its index NAME.IDX of the folder it works in.\n"
-               "  --edition=1|2  the edition of the pair (else told by the sizes of the files)\n"
-               "  --repair       writes the index anew from the cards; the cards are not touched\n"
-               "  --cut-partial  with --repair: drops a partial card at the end of the card file\n"
-               "  --history      lists the cards kept in NAME.HIS as they were before a deletion\n"
-               "                 or a correction, numbered from 1, oldest first\n"
-               "  --version, -V  prints the name and version and ends\n"
-               "  --restore=N    puts kept card N back as the last card of the pair; the history\n"
-               "                 keeps it (exit code 2 and nothing written when it cannot)\n"
-               "Exit code: 0 the pair is sound, 1 problems found (with --history: damaged kept\n"
-               "cards), 2 the pair or its history could not be read, the repair not written or\n"
-               "the card not put back (then the files are as they were).\n";
-        return 0;
-    }
-    if (args.size() == 2 && (args[1] == "--version" || args[1] == "-V")) {
-        out << plat::version_line("cardcheck");
-        return 0;
-    }
-    const std::optional<Options> options = parse(args, err);
-    if (!options) return 2;
+std::string in_this_folder() {
+    std::string folder = dos::current_directory();
+    dos::io_result();
+    if (folder.size() > 1) folder.pop_back();  // the separator it ends in
+    return folder.empty() ? "in the folder it works in" : "in " + folder;
+}
+
+int cardcheck_command(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> args = given;
+    if (const std::optional<int> ended = tools::common_options(tool, args, out)) return *ended;
+    int refused = 0;
+    const std::optional<Options> options = parse(args, err, refused);
+    if (!options) return refused;
     dos::io_result();
     try {
         return run(*options, out, err);

@@ -5,7 +5,7 @@
 // kept in NAME.HIS, --restore=N puts one back. Exit code 0 when the pair
 // is sound (after a repair: when nothing is left to mend), 1 when problems
 // were found, 2 when the pair could not be read or a repair could not be
-// written (then the files are as they were).
+// written (then the files are as they were), 253 for a bad command line.
 #pragma once
 
 #include <ostream>
@@ -15,6 +15,11 @@
 namespace cardcheck {
 
 int cardcheck_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// "in /home/ann/.local/share/cardbase": the folder the checker works in, by
+// name, since the installed command works in the card folder, not where it
+// was typed.
+std::string in_this_folder();
 
 // The work file beside `name` that takes its place once it is whole.
 std::string work_name(const std::string& name);

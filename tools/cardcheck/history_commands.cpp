@@ -7,6 +7,7 @@
 #include "common/pairstore/history.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair_lock.h"
+#include "tools/cardcheck/cardcheck.h"
 
 namespace cardcheck {
 
@@ -129,10 +130,11 @@ const pairstore::Edition& pair_edition(const std::string& base, int edition, con
     bool cards_there = false, index_there = false;
     const std::int64_t card_bytes = bytes_of(card_name, cards_there);
     const std::int64_t index_bytes = bytes_of(index_name, index_there);
-    if (!cards_there) throw Refusal{card_name + ": no such card file in this folder; nothing written"};
+    if (!cards_there)
+        throw Refusal{card_name + ": no such card file " + in_this_folder() + "; nothing written"};
     if (!index_there)
-        throw Refusal{index_name +
-                      ": no such index file in this folder (--repair writes it); nothing written"};
+        throw Refusal{index_name + ": no such index file " + in_this_folder() +
+                      " (--repair writes it); nothing written"};
     if (edition != 0) {
         const pairstore::Edition& e = *pairstore::edition_by_number(edition);
         const pairstore::Edition& other = *pairstore::edition_by_number(3 - edition);
@@ -236,7 +238,7 @@ int reported(std::ostream& err, const Refusal& r) {
 }  // namespace
 
 std::string busy_line(const std::string& base) {
-    return base + ": another program has been writing in this folder for " +
+    return base + ": another program has been writing " + in_this_folder() + " for " +
            std::to_string(pairstore::lock_wait_ms / 1000) + " seconds; nothing written";
 }
 

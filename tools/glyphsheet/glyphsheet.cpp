@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "common/screen/text.h"
 #include "platform/core/framebuffer.h"
 #include "platform/core/screenshot.h"
+#include "tools/support/tool_options.h"
 
 namespace {
 
@@ -83,21 +86,33 @@ void enlarge(const plat::Framebuffer& sheet, plat::Framebuffer& big, int scale, 
 }  // namespace
 
 int main(int argc, char** argv) {
+    static constexpr tools::ToolCommand tool{
+        "glyphsheet", "usage: glyphsheet [FILE.png] [--scale=N]",
+        "Draws the letter set of both programs on one sheet, for people to look at,\n"
+        "with each letter's and sign's Unicode code point and name under the charts\n"
+        "(glyphsheet.png unless FILE.png is given).\n"
+        "  --scale=N      each pixel as N x N PNG pixels (1 to 16; 4 unless given)\n"};
+    std::vector<std::string> args(argv, argv + argc);
+    if (const std::optional<int> ended = tools::common_options(tool, args, std::cout)) return *ended;
     std::string out = "glyphsheet.png";
     int scale = 4;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    bool named = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg.starts_with("--scale=")) {
-            scale = std::atoi(argv[i] + 8);
-            if (scale < 1 || scale > 16) {
-                std::fprintf(stderr, "glyphsheet: the scale must be 1 to 16\n");
-                return 2;
-            }
-        } else if (arg.starts_with("--")) {
-            std::fprintf(stderr, "usage: glyphsheet [FILE.png] [--scale=N]\n");
-            return 2;
+            const std::string value = arg.substr(8);
+            const bool digits = !value.empty() && value.size() <= 2 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            scale = digits ? std::stoi(value) : 0;
+            if (scale < 1 || scale > 16)
+                return tools::refuse(tool, "--scale takes 1 to 16, not '" + value + "'", std::cerr);
+        } else if (tools::is_option(arg)) {
+            return tools::refuse(tool, "unknown option " + arg, std::cerr);
+        } else if (named) {
+            return tools::refuse(tool, "one picture at a time", std::cerr);
         } else {
             out = arg;
+            named = true;
         }
     }
 

@@ -7,19 +7,20 @@
 #include "tools/support/file_io.h"
 #include "tools/support/tool_commands.h"
 #include "tools/support/tool_error.h"
+#include "tools/support/tool_options.h"
 
 namespace tools {
 
 namespace {
 
-constexpr const char* usage =
-    "usage: figmaker SOURCE.txt OUT.FIG [--png OUT.png] [--scale N | --panel 1|2 | --icon N]\n"
+constexpr ToolCommand tool{
+    "figmaker", "usage: figmaker SOURCE.txt OUT.FIG [--png OUT.png] [--scale N | --panel 1|2 | --icon N]",
     "       figmaker --png OUT.png [--scale N] [--panel 1|2 | --icon N] IN.FIG\n"
     "Builds a screen-image file from a text picture, or draws one as a PNG.\n"
     "  --png OUT.png  draw the picture on the blue background\n"
     "  --scale N      each pixel as N x N PNG pixels (1 to 16)\n"
     "  --panel 1|2    draw it inside that edition's logo panel, at the logo's place\n"
-    "  --icon N       draw it as a square desktop icon of N x N pixels (16 to 512)\n";
+    "  --icon N       draw it as a square desktop icon of N x N pixels (16 to 512)\n"};
 
 bool small_number(std::string_view text, int& value) {
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -28,7 +29,9 @@ bool small_number(std::string_view text, int& value) {
 
 }  // namespace
 
-int figmaker_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int figmaker_command(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> args = given;
+    if (const std::optional<int> ended = common_options(tool, args, out)) return *ended;
     std::vector<std::string> files;
     std::string png;
     fig::PreviewOptions options;
@@ -36,53 +39,35 @@ int figmaker_command(const std::vector<std::string>& args, std::ostream& out, st
     bool scaled = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            out << usage;
-            return 0;
-        }
         if (a == "--png" || a == "--scale" || a == "--panel" || a == "--icon") {
-            if (i + 1 >= args.size()) {
-                err << "figmaker: " << a << " needs a value\n" << usage;
-                return 2;
-            }
+            if (i + 1 >= args.size()) return refuse(tool, a + " needs a value", err);
             const std::string& v = args[++i];
             if (a == "--png") {
                 png = v;
             } else if (a == "--scale") {
-                if (!small_number(v, options.scale) || options.scale < 1 || options.scale > 16) {
-                    err << "figmaker: --scale takes 1 to 16, not '" << v << "'\n";
-                    return 2;
-                }
+                if (!small_number(v, options.scale) || options.scale < 1 || options.scale > 16)
+                    return refuse(tool, "--scale takes 1 to 16, not '" + v + "'", err);
                 scaled = true;
             } else if (a == "--icon") {
-                if (!small_number(v, icon_size) || icon_size < 16 || icon_size > 512) {
-                    err << "figmaker: --icon takes 16 to 512, not '" << v << "'\n";
-                    return 2;
-                }
+                if (!small_number(v, icon_size) || icon_size < 16 || icon_size > 512)
+                    return refuse(tool, "--icon takes 16 to 512, not '" + v + "'", err);
             } else if (!small_number(v, options.panel_edition) ||
                        (options.panel_edition != 1 && options.panel_edition != 2)) {
-                err << "figmaker: --panel takes 1 or 2, not '" << v << "'\n";
-                return 2;
+                return refuse(tool, "--panel takes 1 or 2, not '" + v + "'", err);
             }
-        } else if (a.size() > 1 && a[0] == '-') {
-            err << "figmaker: unknown option " << a << "\n" << usage;
-            return 2;
+        } else if (is_option(a)) {
+            return refuse(tool, "unknown option " + a, err);
         } else {
             files.push_back(a);
         }
     }
-    if (files.empty() || files.size() > 2 || (files.size() == 1 && png.empty())) {
-        err << usage;
-        return 2;
-    }
-    if (icon_size != 0 && png.empty()) {
-        err << "figmaker: --icon needs --png OUT.png to draw to\n";
-        return 2;
-    }
-    if (icon_size != 0 && (scaled || options.panel_edition != 0)) {
-        err << "figmaker: --icon draws the picture alone, at its own size: no --scale or --panel with it\n";
-        return 2;
-    }
+    if (files.empty() || files.size() > 2 || (files.size() == 1 && png.empty()))
+        return refuse(tool, "a source and a screen-image file, or --png and a screen-image file, are needed",
+                      err);
+    if (icon_size != 0 && png.empty()) return refuse(tool, "--icon needs --png OUT.png to draw to", err);
+    if (icon_size != 0 && (scaled || options.panel_edition != 0))
+        return refuse(tool, "--icon draws the picture alone, at its own size: no --scale or --panel with it",
+                      err);
 
     const std::string& input = files[0];
     try {

@@ -5,18 +5,18 @@
 #include "tools/support/help_format.h"
 #include "tools/support/tool_commands.h"
 #include "tools/support/tool_error.h"
+#include "tools/support/tool_options.h"
 
 namespace tools {
 
 namespace {
 
-constexpr const char* help_usage =
-    "usage: helpmaker SOURCE.txt OUT --left X\n"
-    "       helpmaker --check FILE --left X\n"
-    "Builds a help page file from its text source, or checks a built one: whole\n"
-    "pages of 14 lines, every line at most 135 codes and inside the screen's frame.\n"
-    "  --left X   the x at which the viewer draws the lines (14 for HELP480.VGA,\n"
-    "             19 for ED_HELP.DAT)\n";
+constexpr ToolCommand tool{"helpmaker", "usage: helpmaker SOURCE.txt OUT --left X",
+                           "       helpmaker --check FILE --left X\n"
+                           "Builds a help page file from its text source, or checks a built one: whole\n"
+                           "pages of 14 lines, every line at most 135 codes and inside the screen's frame.\n"
+                           "  --left X   the x at which the viewer draws the lines (14 for HELP480.VGA,\n"
+                           "             19 for ED_HELP.DAT)\n"};
 
 bool small_number(std::string_view text, int& value) {
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -25,35 +25,30 @@ bool small_number(std::string_view text, int& value) {
 
 }  // namespace
 
-int helpmaker_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int helpmaker_command(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> args = given;
+    if (const std::optional<int> ended = common_options(tool, args, out)) return *ended;
     std::vector<std::string> files;
     bool check_only = false;
     int left = -1;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            out << help_usage;
-            return 0;
-        }
         if (a == "--check") {
             check_only = true;
         } else if (a == "--left") {
-            if (i + 1 >= args.size() || !small_number(args[i + 1], left) || left < 0 || left > 600) {
-                err << "helpmaker: --left takes an x from 0 to 600\n";
-                return 2;
-            }
+            if (i + 1 >= args.size() || !small_number(args[i + 1], left) || left < 0 || left > 600)
+                return refuse(tool, "--left takes an x from 0 to 600", err);
             ++i;
-        } else if (a.size() > 1 && a[0] == '-') {
-            err << "helpmaker: unknown option " << a << "\n" << help_usage;
-            return 2;
+        } else if (is_option(a)) {
+            return refuse(tool, "unknown option " + a, err);
         } else {
             files.push_back(a);
         }
     }
-    if (left < 0 || files.size() != (check_only ? 1u : 2u)) {
-        err << help_usage;
-        return 2;
-    }
+    if (left < 0) return refuse(tool, "--left is needed", err);
+    if (files.size() != (check_only ? 1u : 2u))
+        return refuse(tool, check_only ? "--check takes one file" : "a source and an output file are needed",
+                      err);
     try {
         if (check_only) {
             const auto bytes = read_file(files[0]);

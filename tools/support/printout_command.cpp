@@ -1,20 +1,20 @@
 #include "tools/support/file_io.h"
 #include "tools/support/printer_stream.h"
 #include "tools/support/tool_commands.h"
+#include "tools/support/tool_options.h"
 
 namespace tools {
 
-int printout_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
-        out << "usage: printout STREAM OUTPREFIX\n"
-               "Prints a printer byte stream on paper of 8.5 x 11 inches, one PNG per page\n"
-               "(OUTPREFIX-1.png, OUTPREFIX-2.png, ...) at 180 dots to the inch.\n";
-        return 0;
-    }
-    if (args.size() != 3) {
-        err << "usage: printout STREAM OUTPREFIX\n";
-        return 2;
-    }
+int printout_command(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+    static constexpr ToolCommand tool{
+        "printout", "usage: printout STREAM OUTPREFIX",
+        "Prints a printer byte stream on paper of 8.5 x 11 inches, one PNG per page\n"
+        "(OUTPREFIX-1.png, OUTPREFIX-2.png, ...) at 180 dots to the inch.\n"};
+    std::vector<std::string> args = given;
+    if (const std::optional<int> ended = common_options(tool, args, out)) return *ended;
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (is_option(args[i])) return refuse(tool, "unknown option " + args[i], err);
+    if (args.size() != 3) return refuse(tool, "a printer stream and an output prefix are needed", err);
     const std::string& stream = args[1];
     const std::string& prefix = args[2];
     try {

@@ -1,5 +1,5 @@
 // The tools' command lines, kept out of their mains so tests can run them.
-// Each returns the exit code: 0 done, 1 input refused, 2 bad command line.
+// Each returns the exit code: 0 done, 1 input refused, 253 a bad command line.
 #pragma once
 
 #include <ostream>
