@@ -1,7 +1,10 @@
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "cardconv/choose_source.h"
 #include "cardconv/convert.h"
+#include "cardconv/labels.h"
 #include "cardconv/screens.h"
 #include "cardconv/state.h"
 #include "cardconv/texts.h"
@@ -25,6 +28,12 @@ namespace {
 constexpr plat::ProgramOption convert_option{
     "--convert", "NAME", true, "without a screen: NAME.DTA (or the default card file) to the text file NAME",
     true};
+// The converter's options: --convert, then --labels with its own.
+constexpr auto program_options = [] {
+    std::array<plat::ProgramOption, 1 + label_options.size()> all{convert_option};
+    std::copy(label_options.begin(), label_options.end(), all.begin() + 1);
+    return all;
+}();
 
 // The status of opening a text file, closed again (guarded) when it opened.
 std::uint16_t open_text_status(dos::File& file) {
@@ -100,16 +109,13 @@ bool can_open_text_file(dos::File& file) { return open_text_status(file) == 0; }
 int run(int argc, char** argv) {
     // The converter never prints: no printer device is opened, no LPT1.PRN made.
     plat::start(argc, argv,
-                {ed::number == 1 ? "cardconv1" : "cardconv2",
-                 640,
-                 350,
-                 {&convert_option, 1},
-                 texts::cardconv::window_title.data(),
-                 &window_icons,
-                 false});
+                {ed::number == 1 ? "cardconv1" : "cardconv2", 640, 350, program_options,
+                 texts::cardconv::window_title.data(), &window_icons, false});
     dosui::install_critical_error_handler();
     plat::set_break_check(false);
     if (const auto name = plat::program_option(convert_option.name)) convert_without_screen(*name);
+    if (const auto name = plat::program_option(label_options[0].name)) print_labels(*name);
+    refuse_label_options_alone();
 
     use_renderer(GlyphSet::converter);
     state = State{};
