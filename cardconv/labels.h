@@ -14,20 +14,21 @@
 
 namespace cardconv {
 
-// --labels and the options that go with it.
+// --labels and the options that go with it; none of them opens a window,
+// so one given alone is refused in one line like a bad value.
 inline constexpr std::array<plat::ProgramOption, 7> label_options{{
     {"--labels", "NAME", true,
      "without a screen: a QSL label for each card of NAME.DTA (or the default card file), as NAME.PDF", true},
     {"--sheet", "S", false,
-     "with --labels: the label sheet, L7160 (the default), L7163, L7651, 5160, 5161, 5163", false},
-    {"--start", "N", false, "with --labels: the first free label of the first sheet (default 1)", false},
-    {"--match", "KEY", false, "with --labels: only the cards the search finds for KEY", false},
+     "with --labels: the label sheet, L7160 (the default), L7163, L7651, 5160, 5161, 5163", true},
+    {"--start", "N", false, "with --labels: the first free label of the first sheet (default 1)", true},
+    {"--match", "KEY", false, "with --labels: only the cards the search finds for KEY", true},
     {"--order", "file|bureau", false,
-     "with --labels: bureau (by call-sign prefix, the default) or file order", false},
+     "with --labels: bureau (by call-sign prefix, the default) or file order", true},
     {"--output", "FILE.pdf", false, "with --labels: the PDF file in the card folder (default NAME.PDF)",
-     false},
+     true},
     {"--printer", "cups[:QUEUE]", false, "with --labels: the labels on a CUPS printer rather than in a file",
-     false},
+     true},
 }};
 
 // A card's label: the call sign large, then the lines of its edition, each
