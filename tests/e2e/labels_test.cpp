@@ -216,6 +216,81 @@ TEST_P(Labels, BadInputIsAnsweredInOneLineAndNoPdfIsLeftBehind) {
     EXPECT_FALSE(exists(base() + ".PDF.$$$"));
 }
 
+// A job on a CUPS server of the test's own, whose cups-pdf queue writes
+// what it prints as a PDF file.
+class CupsLabels : public Labels {
+protected:
+    void SetUp() override {
+        Labels::SetUp();
+        std::string why_not;
+        server_ = testcups::Cupsd::start(&why_not);
+        if (!server_)
+            GTEST_SKIP() << "no CUPS server can be started here, so labels on CUPS are not tested: "
+                         << why_not;
+        ::setenv("CUPS_SERVER", server_->socket().c_str(), 1);
+        if (!server_->add_pdf_queue(queue_, &why_not)) ADD_FAILURE() << why_not;
+    }
+    void TearDown() override {
+        ::unsetenv("CUPS_SERVER");
+        server_.reset();
+        Labels::TearDown();
+    }
+    std::unique_ptr<testcups::Cupsd> server_;
+    std::string queue_ = "cblabels" + std::to_string(getpid());
+};
+
+TEST_P(CupsLabels, TheJobGoesToTheQueueOnTheSheetsPaperAndTheQueuesStateIsTold) {
+    make_calls({"DL1ABC", "G3XYZ"});
+    Result r = labels({"--printer=cups:" + queue_, "--sheet=5160"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "2 labels on 1 sheet of 5160 sent to the CUPS printer " + queue_ + ", which is ready\n");
+    EXPECT_TRUE(no_pdf_made()) << "nothing in the card folder";
+    const auto pdf = server_->wait_for_pdf(base() + " labels", 60);
+    ASSERT_TRUE(pdf) << "no PDF from cups-pdf";
+    // The cups-pdf queue prints through Ghostscript, which leaves outlines
+    // rather than text: the ink is looked at. US Letter at 100 dpi; 5160's
+    // labels are 2 5/8 x 1 inch, the first at 3/16, 1/2 inch, 2 3/4 inch apart.
+    std::string error;
+    constexpr int dpi = 100;
+    const testcups::GreyPage page = testcups::pdf_page(*pdf, dpi, &error);
+    ASSERT_GT(page.width, 0) << error;
+    EXPECT_NEAR(page.width, 850, 1) << "US Letter, the sheet's paper";
+    EXPECT_NEAR(page.height, 1100, 1);
+    auto place_of = [&](int x, int y) {
+        const double ix = x / double(dpi) - 0.1875, iy = y / double(dpi) - 0.5;
+        const int column = static_cast<int>(ix / 2.75);
+        if (ix < 0 || iy < 0 || iy >= 10 || column > 2 || ix - column * 2.75 > 2.625) return -1;
+        return static_cast<int>(iy) * 3 + column;
+    };
+    std::vector<int> ink(31, 0);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.dark(x, y)) ++ink[static_cast<std::size_t>(place_of(x, y) + 1)];
+    EXPECT_EQ(ink[0], 0) << "no ink outside the labels";
+    EXPECT_GT(ink[1], 0) << "the first label";
+    EXPECT_GT(ink[2], 0) << "the second label";
+    EXPECT_EQ(ink[3], 0) << "the third place is free";
+
+    // A stopped queue holds the job and says so; one that takes no jobs
+    // refuses it; one that is not there is a bad value.
+    ASSERT_TRUE(server_->command({"cupsdisable", queue_}));
+    r = labels({"--printer=cups:" + queue_});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("which is off line"), std::string::npos) << r.out;
+    ASSERT_TRUE(server_->command({"cupsreject", queue_}));
+    r = labels({"--printer=cups:" + queue_});
+    EXPECT_EQ(r.exit_code, 152);
+    EXPECT_NE(r.err.find("took no job"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    r = labels({"--printer=cups:NOSUCH"});
+    EXPECT_EQ(r.exit_code, 253);
+    EXPECT_EQ(r.err, "cardconv" + std::to_string(edition()) +
+                         ": the CUPS printer NOSUCH does not exist (lpstat -p lists the printers)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Edition2, CupsLabels, ::testing::Values(2),
+                         [](const auto& info) { return "edition" + std::to_string(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(BothEditions, Labels, ::testing::Values(1, 2),
                          [](const auto& info) { return "edition" + std::to_string(info.param); });
 
