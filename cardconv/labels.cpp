@@ -143,16 +143,31 @@ Settings read_settings(std::string_view name) {
     return s;
 }
 
-// The cards chosen, in the order their labels go on the sheets.
+// The numbers of the cards chosen, and for the bureau's order each one's
+// sort key (in file order nothing more than the numbers is kept).
 struct Chosen {
-    std::int32_t card;
-    BureauKey key;
+    std::vector<std::int32_t> cards;
+    std::vector<BureauKey> keys;
 };
 
-void choose(const Settings& s, const std::uint8_t* card, std::int32_t k, std::vector<Chosen>& chosen) {
+void choose(const Settings& s, const std::uint8_t* card, std::int32_t k, Chosen& chosen) {
+    chosen.cards.push_back(k);
+    if (!s.bureau) return;
     const auto* record = reinterpret_cast<const records::DataRecord*>(card);
-    chosen.push_back(
-        {k, s.bureau ? bureau_key(records::field_view(*record, ed::fields[call_field])) : BureauKey{}});
+    chosen.keys.push_back(bureau_key(records::field_view(*record, ed::fields[call_field])));
+}
+
+// The cards in the bureau's order; the file's among equal keys.
+void sort_for_bureau(Chosen& chosen) {
+    std::vector<std::int32_t> order(chosen.cards.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::int32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+        return bureau_before(chosen.keys[static_cast<std::size_t>(a)],
+                             chosen.keys[static_cast<std::size_t>(b)]);
+    });
+    for (std::int32_t& i : order) i = chosen.cards[static_cast<std::size_t>(i)];
+    chosen.cards = std::move(order);
+    chosen.keys = {};
 }
 
 [[noreturn]] void unreadable(const std::string& name) {
@@ -162,13 +177,14 @@ void choose(const Settings& s, const std::uint8_t* card, std::int32_t k, std::ve
 }
 
 // Every card of the card file, read as the converter reads it.
-std::vector<Chosen> every_card(const Settings& s) {
+Chosen every_card(const Settings& s) {
     dos::File file;
     dos::assign(file, s.record_name);
     std::int32_t cards = 0;
     if (!pairstore::open_cards(records::own_edition(), file, cards)) unreadable(s.record_name);
-    std::vector<Chosen> chosen;
-    chosen.reserve(static_cast<std::size_t>(cards));
+    Chosen chosen;
+    chosen.cards.reserve(static_cast<std::size_t>(cards));
+    if (s.bureau) chosen.keys.reserve(static_cast<std::size_t>(cards));
     constexpr std::int32_t per_read = 64;
     const auto chunk =
         std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(per_read) * ed::record_size);
@@ -193,11 +209,11 @@ std::vector<Chosen> every_card(const Settings& s) {
 
 // The cards the search finds for the key, by the search's own road: the
 // index scanned, an entry without its card passed by.
-std::vector<Chosen> matching_cards(const Settings& s) {
+Chosen matching_cards(const Settings& s) {
     records::RecordFiles pair;
     records::bind_pair(pair, s.record_name, s.index_name);
     std::uint16_t failed = pairstore::open_scan(pair);
-    std::vector<Chosen> chosen;
+    Chosen chosen;
     records::IndexEntry entry{};
     records::DataRecord card{};
     while (failed == 0) {
@@ -351,14 +367,12 @@ void print_labels(std::string_view name) {
                       std::to_string(3 - ed::number),
                   5);
 
-    std::vector<Chosen> chosen = s.key ? matching_cards(s) : every_card(s);
-    if (chosen.empty())
+    Chosen chosen = s.key ? matching_cards(s) : every_card(s);
+    if (chosen.cards.empty())
         fail_line(s.key ? "no card of " + s.record_name + " matches " + option_value(match_option)
                         : s.record_name + " holds no card",
                   nothing_to_print);
-    if (s.bureau)
-        std::stable_sort(chosen.begin(), chosen.end(),
-                         [](const Chosen& a, const Chosen& b) { return bureau_before(a.key, b.key); });
+    if (s.bureau) sort_for_bureau(chosen);
 
     Output out;
     if (s.cups) {
@@ -378,8 +392,8 @@ void print_labels(std::string_view name) {
     dos::open_file_reading(cards, ed::record_size);
     bool whole = dos::io_status() == 0;
     records::DataRecord card{};
-    for (std::size_t i = 0; whole && i < chosen.size(); ++i) {
-        dos::seek_unit(cards, chosen[i].card);
+    for (std::size_t i = 0; whole && i < chosen.cards.size(); ++i) {
+        dos::seek_unit(cards, chosen.cards[i]);
         dos::read_unit(cards, card.data());
         whole = dos::io_status() == 0 && writer->add(label_of(card));
     }
@@ -412,7 +426,7 @@ void print_labels(std::string_view name) {
             give_up_file(out, s.record_name);
         }
     }
-    const std::size_t n = chosen.size();
+    const std::size_t n = chosen.cards.size();
     std::string line = std::to_string(n) + (n == 1 ? " label" : " labels") + " on " + std::to_string(sheets) +
                        (sheets == 1 ? " sheet" : " sheets") + " of " + std::string(s.sheet->name);
     if (s.cups)
@@ -424,3 +438,11 @@ void print_labels(std::string_view name) {
 }
 
 }  // namespace cardconv
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig, loaded by Pango on a thread of its own, keeps a few hundred
+// bytes of its configuration unreachable: not ours to free, and not a leak
+// of the labels.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif

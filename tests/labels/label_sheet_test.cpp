@@ -203,3 +203,9 @@ TEST(LabelWriter, AStartPastTheSheetIsRefused) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// As in the converter: fontconfig's own few unreachable bytes, from Pango's start.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
