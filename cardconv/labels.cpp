@@ -137,7 +137,8 @@ Settings read_settings(std::string_view name) {
         if (!pairstore::plain_base_name(
                 s.pdf_name.substr(0, s.pdf_name.size() - std::min<std::size_t>(4, s.pdf_name.size()))) ||
             !ends_in_pdf(s.pdf_name))
-            fail_line("--output=" + s.pdf_name + ": a file name of the card folder ending in .pdf (no path)",
+            fail_line("--output=" + s.pdf_name +
+                          ": a name of the card folder, 1 to 8 letters and digits ending in .pdf (no path)",
                       bad_option);
     }
     return s;

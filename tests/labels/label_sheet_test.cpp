@@ -13,6 +13,11 @@
 
 #include "tests/pdftext/pdf_text.h"
 
+namespace plat::labels {
+// The sheet by its name in the tests' names and messages.
+void PrintTo(const Sheet& sheet, std::ostream* out) { *out << sheet.name; }
+}  // namespace plat::labels
+
 namespace {
 
 namespace fs = std::filesystem;
