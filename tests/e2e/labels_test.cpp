@@ -2,6 +2,7 @@
 // line, the cards the search finds for --match, the bureau's order, Thai
 // text read back as the card holds it, every bad input answered in one line
 // with no PDF left behind, and a job on a real CUPS server's PDF queue.
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -213,6 +214,28 @@ TEST_P(Labels, BadInputIsAnsweredInOneLineAndNoPdfIsLeftBehind) {
     EXPECT_EQ(r.err, "cardconv" + std::to_string(edition()) +
                          ": the font DejaVu Sans is not installed (the package fonts-dejavu-core)\n");
     EXPECT_EQ(bytes(base() + ".PDF"), (Bytes{'o', 'l', 'd'})) << "the PDF that was there stays";
+    EXPECT_FALSE(exists(base() + ".PDF.$$$"));
+}
+
+TEST_P(Labels, AFullDiskEndsWithCode101AndKeepsTheOldPdf) {
+    if (!mount_small("384k", false))
+        GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    std::vector<std::string> calls;
+    for (int i = 0; i < 100; ++i) calls.push_back("DL" + std::to_string(i) + "ABC");
+    make_calls(calls);
+    write(base() + ".PDF", {'o', 'l', 'd'});
+    // The rest of the disk filled but for a few KB: the cards fit, their labels do not.
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(work_.c_str(), &disk), 0);
+    const std::uint64_t left = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+    ASSERT_GT(left, 16384u);
+    write("FILLER", Bytes(left - 8192, 0));
+    const Result r = labels({});
+    EXPECT_EQ(r.exit_code, 101) << r.err;
+    EXPECT_NE(r.err.find("disk full"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(bytes(base() + ".PDF"), (Bytes{'o', 'l', 'd'}));
     EXPECT_FALSE(exists(base() + ".PDF.$$$"));
 }
 
