@@ -4,7 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-release"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_cups bench_file_list bench_measure bench_floor bench_sdl_floor window_probe window_module cups_module bench_history cardbase2 cardconv2 cardcheck data_files >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target bench_screen bench_cups bench_file_list bench_measure bench_floor bench_sdl_floor window_probe window_module cups_module labels_module bench_history cardbase2 cardconv2 cardcheck data_files >/dev/null
 
 echo "== drawing and printing in memory"
 "$build/bench/bench_screen" --benchmark_min_time=0.2
@@ -69,6 +69,10 @@ echo "== starting: against a program of the C++ runtime and libpng alone"
 echo
 echo "== the converter"
 "$here/bench/converter.sh" "$build"
+
+echo
+echo "== labels against the text conversion"
+"$here/bench/labels.sh" "$build"
 
 echo
 echo "== the pair checker"

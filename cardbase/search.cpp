@@ -102,14 +102,6 @@ bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, r
 
 }  // namespace
 
-bool key_matches(const records::IndexEntry& entry, std::string_view key) {
-    if (key.empty()) return false;
-    for (int i = 0; i < ed::key_count; ++i) {
-        if (records::field_view(entry, ed::fields[i]).find(key) != std::string_view::npos) return true;
-    }
-    return false;
-}
-
 void browse_matches(records::RecordFiles& pair, std::string key) {
     if (key.size() > search_key_limit) key.resize(search_key_limit);
     const std::uint16_t earlier = dos::io_result();

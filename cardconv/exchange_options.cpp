@@ -13,8 +13,9 @@ constexpr plat::ProgramOption format_option{
     "with --convert: the text file (text, the default), ADIF's ADI or ADX, or CSV", false};
 constexpr plat::ProgramOption encoding_option{"--encoding", "utf-8", false,
                                               "with --convert: the text file's texts in UTF-8", false};
-constexpr plat::ProgramOption output_option{"--output", "PATH", false,
-                                            "with --convert: write to PATH, not beside the card file", false};
+constexpr plat::ProgramOption output_option{
+    "--output", "PATH", false,
+    "with --convert: write to PATH, not beside the card file; with --labels: the PDF (FILE.pdf)", false};
 constexpr plat::ProgramOption into_option{
     "--into", "NAME", false, "with --import: into NAME.DTA (default: the default card file)", false};
 constexpr plat::ProgramOption dry_run_option{
@@ -40,9 +41,12 @@ const std::array<plat::ProgramOption, 9> batch_options{convert_option, format_op
 
 void check_batch_options() {
     const bool converting = given(convert_option), importing = given(import_option);
-    if (converting && importing) refuse("--convert and --import go one at a time");
-    for (const plat::ProgramOption* o : {&format_option, &encoding_option, &output_option})
+    const bool labelling = plat::program_option("--labels").has_value();
+    if (int(converting) + int(importing) + int(labelling) > 1)
+        refuse("--convert, --import and --labels go one at a time");
+    for (const plat::ProgramOption* o : {&format_option, &encoding_option})
         if (given(*o) && !converting) refuse(std::string(o->name) + " goes with --convert");
+    if (given(output_option) && !converting && !labelling) refuse("--output goes with --convert or --labels");
     for (const plat::ProgramOption* o :
          {&into_option, &dry_run_option, &strict_option, &keep_duplicates_option})
         if (given(*o) && !importing) refuse(std::string(o->name) + " goes with --import");

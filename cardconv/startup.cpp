@@ -1,8 +1,13 @@
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 #include "cardconv/choose_source.h"
 #include "cardconv/convert.h"
 #include "cardconv/exchange_options.h"
+#include "cardconv/labels.h"
 #include "cardconv/screens.h"
 #include "cardconv/state.h"
 #include "cardconv/texts.h"
@@ -22,6 +27,22 @@ namespace ed = records::edition;
 using namespace screen;
 
 namespace {
+
+// The converter's options: the batch ways out and in, then --labels with
+// its own; --output serves both and stands once.
+constexpr std::size_t label_only = label_options.size() - 1;
+using ProgramOptions =
+    std::array<plat::ProgramOption, std::tuple_size_v<decltype(batch_options)> + label_only>;
+const ProgramOptions& program_options() {
+    static const ProgramOptions all = [] {
+        ProgramOptions a{};
+        std::copy(batch_options.begin(), batch_options.end(), a.begin());
+        std::copy_if(label_options.begin(), label_options.end(), a.begin() + batch_options.size(),
+                     [](const plat::ProgramOption& o) { return std::string_view(o.name) != "--output"; });
+        return a;
+    }();
+    return all;
+}
 
 // The status of opening a text file, closed again (guarded) when it opened.
 std::uint16_t open_text_status(dos::File& file) {
@@ -97,12 +118,14 @@ bool can_open_text_file(dos::File& file) { return open_text_status(file) == 0; }
 int run(int argc, char** argv) {
     // The converter never prints: no printer device is opened, no LPT1.PRN made.
     plat::start(argc, argv,
-                {ed::number == 1 ? "cardconv1" : "cardconv2", 640, 350, batch_options,
+                {ed::number == 1 ? "cardconv1" : "cardconv2", 640, 350, program_options(),
                  texts::cardconv::window_title.data(), &window_icons, false});
     dosui::install_critical_error_handler();
     plat::set_break_check(false);
     check_batch_options();
     if (const auto name = plat::program_option(convert_option.name)) convert_without_screen(*name);
+    if (const auto name = plat::program_option(label_options[0].name)) print_labels(*name);
+    refuse_label_options_alone();
 
     use_renderer(GlyphSet::converter);
     state = State{};

@@ -41,11 +41,12 @@ apt-get install -y -qq --reinstall "$deb" >/dev/null || fail "apt-get could not 
 step "the programs link neither SDL2 nor cairo nor libcups; the modules that do are beside them"
 for program in cardbase1 cardbase2 cardconv1 cardconv2; do
     needed=$(readelf -d "/usr/lib/cardbase/$program" | grep NEEDED) || fail "readelf cannot read $program"
-    ! grep -qiE 'sdl2|cairo|cups' <<<"$needed" || fail "$program names a library it should load only as a module: $needed"
+    ! grep -qiE 'sdl2|cairo|cups|pango' <<<"$needed" || fail "$program names a library it should load only as a module: $needed"
     ! ldd "/usr/lib/cardbase/$program" | grep -qiE 'sdl2|cairo|cups' || fail "$program maps SDL2, cairo or libcups at start"
 done
 ldd /usr/lib/cardbase/cardbase-window.so | grep -q libSDL2 || fail "the window module does not load SDL2"
 ldd /usr/lib/cardbase/cardbase-cups.so | grep -q libcups || fail "the CUPS module does not load libcups"
+ldd /usr/lib/cardbase/cardbase-labels.so | grep -q libpango || fail "the label module does not load Pango"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libsdl2 libcairo2 libcups2; do
     grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
@@ -75,6 +76,10 @@ cmp -s "$work/cards" "$folder/GENERAL2.DTA" || fail "the second run changed the 
 step "the installed cardconv2 --convert converts it"
 cardconv2 --convert || fail "cardconv2 --convert ended with $?"
 grep -q DL1ABC "$folder/GENERAL2" || fail "the text file does not hold the card"
+
+step "the installed cardconv2 --labels prints its label, with the fonts the package depends on"
+cardconv2 --labels || fail "cardconv2 --labels ended with $?"
+pdftotext "$folder/GENERAL2.PDF" - | grep -q DL1ABC || fail "the label does not show the card"
 
 step "the menu entries, the icon and the manual pages are there"
 desktop-file-validate --no-hints /usr/share/applications/org.example.cardbase*.desktop || fail "a menu entry is not valid"

@@ -4,6 +4,9 @@ CARDBASE_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev
 # Printing on CUPS queues, and the tests that print on a CUPS server of
 # their own (cupsd, the cups-pdf queue, pdftoppm).
 CARDBASE_PACKAGES="$CARDBASE_PACKAGES libcups2-dev libcairo2-dev cups cups-client printer-driver-cups-pdf poppler-utils"
+# Label sheets: Pango over cairo for the text, the sans and the Thai font the
+# labels are set in.
+CARDBASE_PACKAGES="$CARDBASE_PACKAGES libpango1.0-dev fonts-dejavu-core fonts-tlwg-loma-ttf"
 # And what scripts/fuzz.sh needs beside them: clang with libFuzzer.
 CARDBASE_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 # And the readers of exchange files we did not write, which the export tests

@@ -84,4 +84,10 @@ std::unique_ptr<PrinterDevice> cups_printer_from_module(const std::string& queue
     return std::unique_ptr<PrinterDevice>(make(&queue, &program, error));
 }
 
+const labels::LabelServices* label_services_from_module(std::string* error) {
+    auto services = reinterpret_cast<LabelsModuleEntry>(
+        module_entry(labels_module_file, labels_module_entry, "label", error));
+    return services ? services() : nullptr;
+}
+
 }  // namespace plat

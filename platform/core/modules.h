@@ -1,6 +1,6 @@
-// The window and the CUPS printer live in modules of their own, loaded only
+// The window, the CUPS printer and the label sheets live in modules of their own, loaded only
 // when a run asks for them, so that a run without a window or a print server
-// never maps SDL2, cairo or libcups. The modules lie beside the program's
+// never maps SDL2, cairo, Pango or libcups. The modules lie beside the program's
 // executable, wherever that is installed.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/printer_device.h"
+#include "platform/labels/label_sheet.h"
 
 namespace plat {
 
@@ -17,6 +18,8 @@ inline constexpr const char* window_module_file = "cardbase-window.so";
 inline constexpr const char* window_module_entry = "cardbase_window_backend";
 inline constexpr const char* cups_module_file = "cardbase-cups.so";
 inline constexpr const char* cups_module_entry = "cardbase_cups_printer";
+inline constexpr const char* labels_module_file = "cardbase-labels.so";
+inline constexpr const char* labels_module_entry = "cardbase_label_services";
 // Each module also exports this, returning backend_module_abi.
 inline constexpr const char* module_abi_entry = "cardbase_module_abi";
 
@@ -25,6 +28,7 @@ inline constexpr const char* module_abi_entry = "cardbase_module_abi";
 using WindowModuleEntry = Backend* (*)(const BackendOptions* options, std::string* error);
 using CupsModuleEntry = PrinterDevice* (*)(const std::string* queue, const std::string* program,
                                            std::string* error);
+using LabelsModuleEntry = const labels::LabelServices* (*)();
 
 // The folder of the running executable, from /proc/self/exe; empty with the
 // reason in `error` when it cannot be read.
@@ -37,5 +41,8 @@ std::unique_ptr<Backend> window_from_module(const BackendOptions& options, std::
 // A PrinterFactory: the CUPS module's printer, with the same errors.
 std::unique_ptr<PrinterDevice> cups_printer_from_module(const std::string& queue, const std::string& program,
                                                         std::string* error);
+
+// The label module's services, with the same errors.
+const labels::LabelServices* label_services_from_module(std::string* error);
 
 }  // namespace plat

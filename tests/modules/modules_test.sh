@@ -29,17 +29,19 @@ for layout in absent broken swapped; do
 done
 echo "not a module" >"$work/broken/cardbase-window.so"
 echo "not a module" >"$work/broken/cardbase-cups.so"
+echo "not a module" >"$work/broken/cardbase-labels.so"
 modules=$(dirname "$cardbase2")
 cp "$modules/cardbase-cups.so" "$work/swapped/cardbase-window.so"
 cp "$modules/cardbase-window.so" "$work/swapped/cardbase-cups.so"
+cp "$modules/cardbase-cups.so" "$work/swapped/cardbase-labels.so"
 
 # The installed programs themselves name none of the libraries the modules
 # bring in.
 for program in "$cardbase2" "$cardconv2"; do
-    if readelf -d "$program" | grep NEEDED | grep -qiE 'sdl2|cairo|cups'; then
+    if readelf -d "$program" | grep NEEDED | grep -qiE 'sdl2|cairo|cups|pango'; then
         fail "$(basename "$program") links a library that only its modules should: $(readelf -d "$program" | grep NEEDED | tr -s ' ')"
     else
-        pass "$(basename "$program") links neither SDL2 nor cairo nor libcups"
+        pass "$(basename "$program") links neither SDL2 nor cairo nor Pango nor libcups"
     fi
 done
 
@@ -113,6 +115,9 @@ broken|the window module|cardbase2|
 broken|the CUPS module|cardbase2|--headless --keys=$leave_keys --printer=cups
 swapped|is not one of this program's; install the package's dependencies|cardbase2|
 swapped|is not one of this program's; install the package's dependencies|cardbase2|--headless --keys=$leave_keys --printer=cups
+absent|the label module cannot be loaded|cardconv2|--labels
+broken|the label module|cardconv2|--labels
+swapped|is not one of this program's; install the package's dependencies|cardconv2|--labels
 CASES
 
 echo "$passes passed, $failures failed"
