@@ -1,6 +1,9 @@
 #include "tools/cardcheck/history_commands.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 
 #include "common/pairstore/append.h"
 #include "common/pairstore/history.h"
@@ -40,15 +43,44 @@ std::string call_sign_of(const pairstore::Edition& e, const pairstore::Bytes& ca
     return shown;
 }
 
-std::string line_of(std::int32_t number, const HistoryReader& h, const HistoryCard& c) {
-    if (!c.sound)
-        return std::to_string(number) + "  damaged: its checksum does not match; it cannot be put back";
-    char when[40];
-    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", c.year % 10000, c.month % 100,
-                  c.day % 100, c.hour % 100, c.minute % 100, c.second % 100);
-    return std::to_string(number) + "  " + when + "  " +
-           (c.kind == pairstore::ChangeKind::deletion ? "deleted  " : "corrected") + "  " +
-           call_sign_of(*h.edition, c.card);
+// `value` (not negative) in `digits` decimal digits at `at`, the lowest
+// kept; the end.
+char* put_digits(char* at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return at + digits;
+}
+
+// One line a card, added to `to`: a listing of a full history has 32,767.
+void add_line(std::string& to, std::int32_t number, const HistoryReader& h, const HistoryCard& c) {
+    char text[64];
+    char* at = std::to_chars(text, text + 12, number).ptr;
+    if (!c.sound) {
+        to.append(text, at);
+        to += "  damaged: its checksum does not match; it cannot be put back";
+        return;
+    }
+    // "  2024-05-01 17:30:05  deleted    "
+    *at++ = ' ';
+    *at++ = ' ';
+    at = put_digits(at, c.year, 4);
+    *at++ = '-';
+    at = put_digits(at, c.month, 2);
+    *at++ = '-';
+    at = put_digits(at, c.day, 2);
+    *at++ = ' ';
+    at = put_digits(at, c.hour, 2);
+    *at++ = ':';
+    at = put_digits(at, c.minute, 2);
+    *at++ = ':';
+    at = put_digits(at, c.second, 2);
+    const std::string_view kind =
+        c.kind == pairstore::ChangeKind::deletion ? "  deleted    " : "  corrected  ";
+    at = std::copy(kind.begin(), kind.end(), at);
+    to.append(text, at);
+    to += call_sign_of(*h.edition, c.card);
 }
 
 // The history opened and told apart; refused when it cannot be read, is
@@ -78,12 +110,22 @@ int list(const std::string& base, int edition, std::ostream& out) {
         return 0;
     }
     bool damaged = false;
+    HistoryCard c;
+    std::string lines;  // written some KiB at a time
     for (std::int32_t n = 0; n < h.count; ++n) {
-        HistoryCard c;
-        if (!pairstore::read_history_card(h, n, c)) throw Refusal{dos::failure_line()};
+        if (!pairstore::read_history_card(h, n, c)) {
+            out << lines;
+            throw Refusal{dos::failure_line()};
+        }
         damaged = damaged || !c.sound;
-        out << line_of(n + 1, h, c) << "\n";
+        add_line(lines, n + 1, h, c);
+        lines += '\n';
+        if (lines.size() >= 60 * 1024) {
+            out << lines;
+            lines.clear();
+        }
     }
+    out << lines;
     if (h.cut_short > 0)
         out << name << ": the last " << h.cut_short
             << " bytes are a card whose keeping was stopped; the pair did not change then\n";
