@@ -44,3 +44,34 @@ for ed in two one; do
         "cardcheck, 32767 cards ($(( $(stat -c %s "$dir/CARDS.DTA") + $(stat -c %s "$dir/CARDS.IDX") )) bytes) vs cat" \
         "$t" "$m" "$bt" "$bm" "$(ratio "$t" "$bt")"
 done
+
+# The listing of a full history (32767 kept cards of edition 2) against cat
+# of the file, each a whole process with its output to /dev/null, run in
+# turn: a typical call sign, and one of the field's whole 35 letters. The
+# card manager keeps one deleted card; its entry is repeated.
+base="$build/cardbase/cardbase2"
+history_of() {  # CALL
+    local his="$work/history-$1" call="$1"
+    mkdir -p "$his"
+    cp "$build/data/"*.FIG "$his/"
+    {
+        printf "\\$(printf '%03o' "${#call}")%s" "$call"
+        head -c $(( 35 - ${#call} )) /dev/zero
+        card 50 35 35 100 100 3 3 3 100 100 100
+    } > "$his/GENERAL2.DTA"
+    head -c 159 "$his/GENERAL2.DTA" > "$his/GENERAL2.IDX"
+    printf 'Space Enter "`%s" Enter Ctrl-Q Ctrl-C "0" Enter "`0" Enter wait=50 Esc wait=50 Esc\n' "$call" \
+        > "$his/delete.keys"
+    (cd "$his" && "$base" --headless --keys=delete.keys >/dev/null 2>&1) || true
+    tail -c 692 "$his/GENERAL2.HIS" > "$his/entry"
+    grow $(( 32767 * 692 )) "$his/entry"
+    { head -c 32 "$his/GENERAL2.HIS"; cat "$his/entry"; } > "$his/full.HIS"
+    mv "$his/full.HIS" "$his/GENERAL2.HIS"
+    (cd "$his" && "$check" --history GENERAL2 | tail -1)
+    read -r t m bt bm r < <("$measure" 21 "$his" /dev/null -- "$check" --history GENERAL2 \
+        --vs "$his" -- cat GENERAL2.HIS)
+    printf '%-44s %8.2f ms %7d KB   baseline %8.2f ms %7d KB   ratio %s (goal <= 2)\n' \
+        "cardcheck --history, ${#call}-letter calls, vs cat" "$t" "$m" "$bt" "$bm" "$r"
+}
+history_of DL1ABC
+history_of "$(head -c 35 /dev/zero | tr '\0' W)"

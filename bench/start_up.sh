@@ -52,3 +52,12 @@ read -r ct _ et _ r < <("$measure" "$runs" "$work/crowd" /dev/null -- "$base" --
     --vs "$work/start" -- "$base" --headless --keys="$work/leave.keys")
 printf '%-46s %8.2f ms   without them %8.2f ms   ratio %s (goal <= 1.1)\n' "start and leave among 10000 other files" \
     "$ct" "$et" "$r"
+
+# A search there (start, a search that finds nothing, leave), against the
+# same run in the folder of its own files alone: the search's write probe
+# must not cost a look through the folder.
+printf 'Space Enter "`QQ9Z" Enter Enter "`0" Enter wait=50 Esc wait=50 Esc\n' >"$work/search.keys"
+read -r ct _ et _ r < <("$measure" "$runs" "$work/crowd" /dev/null -- "$base" --headless --keys="$work/search.keys" \
+    --vs "$work/start" -- "$base" --headless --keys="$work/search.keys")
+printf '%-46s %8.2f ms   without them %8.2f ms   ratio %s (goal <= 1.1)\n' "a search among 10000 other files" \
+    "$ct" "$et" "$r"

@@ -110,14 +110,19 @@ bool write_probe() {
     for (;;) {
         // The probe's own file, left by an earlier probe, is an empty plain
         // file; a link, a device or a file with content is someone else's
-        // and is never emptied or written through.
-        const dos::Standing there = dos::standing(name);
+        // and is never emptied or written through. The name itself is looked
+        // at first, as DOS finds it first: the folder is listed, for a twin
+        // in another case, only when the name is not there.
+        dos::Standing there = dos::standing(name, dos::NameCase::exact);
+        if (dos::io_status() == 0 && there == dos::Standing::missing) there = dos::standing(name);
         if (dos::io_status() == 0 && (there == dos::Standing::plain_file || there == dos::Standing::other)) {
             foreign_probe_notice();
             return false;
         }
         if (dos::io_status() == 0 && there == dos::Standing::empty_file) dos::erase_file(probe);
-        if (dos::io_status() == 0) dos::create_new_text(probe);
+        // What stood under the name, or its one twin, is gone: the look above
+        // need not be made again.
+        if (dos::io_status() == 0) dos::create_new_text(probe, dos::NameCase::exact);
         const bool failed = dos::io_result() != 0;
         // Even a probe that counts as failed (a code left by an earlier step)
         // may have opened the file.

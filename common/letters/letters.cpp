@@ -126,14 +126,29 @@ void append_utf8(std::string& out, char32_t u) {
     }
 }
 
+void append_utf8(std::string& out, std::string_view codes, int& unknown) {
+    // Only a text with SARA AM can need reordering: most are used as they are.
+    std::string reordered;
+    if (codes.find(static_cast<char>(sara_am)) != std::string_view::npos) {
+        reordered = unicode_order(codes);
+        codes = reordered;
+    }
+    for (const char c : codes) {
+        const auto code = static_cast<std::uint8_t>(c);
+        if (code >= 32 && code <= 126) {
+            out += c;
+            continue;
+        }
+        const char32_t u = unicode_of(code);
+        if (u == 0) ++unknown;
+        append_utf8(out, u == 0 ? char32_t{0xFFFD} : u);
+    }
+}
+
 std::string to_utf8(std::string_view codes, int& unknown) {
     std::string out;
     out.reserve(codes.size() * 3);
-    for (const char c : unicode_order(codes)) {
-        const char32_t u = unicode_of(static_cast<std::uint8_t>(c));
-        if (u == 0) ++unknown;
-        append_utf8(out, u == 0 ? 0xFFFD : u);
-    }
+    append_utf8(out, codes, unknown);
     return out;
 }
 

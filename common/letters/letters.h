@@ -5,6 +5,7 @@
 // text that leaves or enters the programs go through it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -141,12 +142,15 @@ constexpr Kind kind_of(std::uint8_t code) {
     return l == nullptr ? Kind::none : l->kind;
 }
 
-// The code's character; 0 for a code without one.
-constexpr char32_t unicode_of(std::uint8_t code) {
-    if (code >= 32 && code <= 126) return code;
-    const Letter* l = find(code);
-    return l == nullptr ? 0 : l->unicode;
-}
+// Every code's character, 0 for a code without one, looked up at once.
+inline constexpr std::array<char32_t, 256> unicode_by_code = [] {
+    std::array<char32_t, 256> t{};
+    for (int c = 32; c <= 126; ++c) t[static_cast<std::size_t>(c)] = static_cast<char32_t>(c);
+    for (const Letter& l : table) t[l.code] = l.unicode;
+    return t;
+}();
+
+constexpr char32_t unicode_of(std::uint8_t code) { return unicode_by_code[code]; }
 
 // The code of a character; -1 when the letter set lacks it.
 constexpr int code_of(char32_t u) {
@@ -173,6 +177,8 @@ void append_utf8(std::string& out, char32_t u);
 // Codes as UTF-8, in Unicode's order. A code without a character becomes
 // U+FFFD and is counted in `unknown`.
 std::string to_utf8(std::string_view codes, int& unknown);
+// The same added to `out`, for a listing of many texts.
+void append_utf8(std::string& out, std::string_view codes, int& unknown);
 
 // UTF-8 from outside as codes in typed order. Thai digits become ASCII
 // digits; a Latin letter with a diacritic becomes its base letter (counted in

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/pairstore/history_sums.h"
 #include "common/pairstore/names.h"
 
 namespace pairstore {
@@ -293,6 +294,8 @@ bool open_history(const std::string& name, HistoryReader& reader) {
     reader.edition = nullptr;
     reader.count = 0;
     reader.cut_short = 0;
+    reader.block_count = 0;
+    reader.file_at = -1;
     const bool there = dos::file_exists(name);
     if (dos::io_status() != 0) return false;
     if (!there) return true;
@@ -330,16 +333,54 @@ bool open_history(const std::string& name, HistoryReader& reader) {
     const std::int32_t ES = history_entry_size(*reader.edition);
     reader.count = (size - history_header_size) / ES;
     reader.cut_short = (size - history_header_size) % ES;
+    reader.file_at = 0;
     return true;
 }
 
+namespace {
+
+// Entries read at once: about 64 KiB, in whole groups of the checksums'.
+std::int32_t entries_per_read(std::int32_t entry_size) {
+    const std::int32_t fit = std::max<std::int32_t>(1, 64 * 1024 / entry_size);
+    return fit >= 16 ? fit / 16 * 16 : fit;
+}
+
+// Reads entry n and those after it, up to the count measured at the open.
+bool read_block_at(HistoryReader& reader, std::int32_t n) {
+    const std::int32_t ES = history_entry_size(*reader.edition);
+    reader.block_count = 0;
+    std::int32_t want = std::max<std::int32_t>(1, std::min(entries_per_read(ES), reader.count - n));
+    for (;;) {
+        if (reader.file_at != n) dos::seek_unit(reader.file, history_header_size + n * ES);
+        reader.block.resize(static_cast<std::size_t>(want) * static_cast<std::size_t>(ES));
+        if (dos::io_status() == 0) dos::read_block(reader.file, reader.block.data(), reader.block.size());
+        if (dos::io_status() == 0) break;
+        reader.file_at = -1;
+        // Cut short since it was measured: entry n alone may still be there.
+        if (dos::io_status() != 100 || want == 1) return false;
+        dos::io_result();
+        want = 1;
+    }
+    reader.file_at = n + want;
+    reader.block_first = n;
+    reader.block_count = want;
+    reader.block_sums.resize(static_cast<std::size_t>(want));
+    entry_sums(reader.block.data(), static_cast<std::size_t>(ES), static_cast<std::size_t>(ES) - 4,
+               static_cast<std::size_t>(want), reader.block_sums.data());
+    return true;
+}
+
+}  // namespace
+
 bool read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card) {
     const Edition& e = *reader.edition;
-    Bytes entry(static_cast<std::size_t>(history_entry_size(e)));
-    dos::seek_unit(reader.file, history_header_size + n * history_entry_size(e));
-    if (dos::io_status() == 0) dos::read_block(reader.file, entry.data(), entry.size());
-    if (dos::io_status() != 0) return false;
-    card.year = static_cast<int>(get16(entry.data()));
+    if (n < reader.block_first || n >= reader.block_first + reader.block_count) {
+        if (!read_block_at(reader, n)) return false;
+    }
+    const std::size_t ES = static_cast<std::size_t>(history_entry_size(e));
+    const std::size_t k = static_cast<std::size_t>(n - reader.block_first);
+    const std::uint8_t* entry = reader.block.data() + k * ES;
+    card.year = static_cast<int>(get16(entry));
     card.month = entry[2];
     card.day = entry[3];
     card.hour = entry[4];
@@ -347,15 +388,18 @@ bool read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card)
     card.second = entry[6];
     card.kind = entry[7] == deleted_mark ? ChangeKind::deletion : ChangeKind::correction;
     card.edition = entry[8];
-    card.card.assign(entry.begin() + card_at,
-                     entry.begin() + card_at + static_cast<std::size_t>(e.record_size));
-    const std::size_t sum_at = entry.size() - 4;
-    const std::uint32_t sum = get16(entry.data() + sum_at) | get16(entry.data() + sum_at + 2) << 16;
-    card.sound = sum == checksum(entry.data(), sum_at) &&
-                 (entry[7] == deleted_mark || entry[7] == corrected_mark) && card.edition == e.number;
+    card.card.assign(entry + card_at, entry + card_at + static_cast<std::size_t>(e.record_size));
+    const std::size_t sum_at = ES - 4;
+    const std::uint32_t sum = get16(entry + sum_at) | get16(entry + sum_at + 2) << 16;
+    card.sound = sum == reader.block_sums[k] && (entry[7] == deleted_mark || entry[7] == corrected_mark) &&
+                 card.edition == e.number;
     return true;
 }
 
-void close_history(HistoryReader& reader) { close_quietly(reader.file); }
+void close_history(HistoryReader& reader) {
+    close_quietly(reader.file);
+    reader.block_count = 0;
+    reader.file_at = -1;
+}
 
 }  // namespace pairstore

@@ -27,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/pairstore/change_point.h"
 #include "common/pairstore/pair.h"
@@ -78,12 +79,20 @@ struct HistoryReader {
     std::int32_t count = 0;            // whole entries
     std::int64_t cut_short = 0;        // bytes of an entry never finished, or of a header
     dos::File file;
+    // Entries read ahead in one read, their checksums worked out together:
+    // a listing reads the history in order.
+    Bytes block;
+    std::vector<std::uint32_t> block_sums;
+    std::int32_t block_first = 0;
+    std::int32_t block_count = 0;
+    std::int32_t file_at = -1;  // the entry the file stands at; -1 when not known
 };
 // Opens a history for reading and measures it; false when the disk failed
 // (the I/O status holds why). A missing file or one that is not a history
 // is a state, not a failure.
 bool open_history(const std::string& name, HistoryReader& reader);
-// Entry n, from 0, of an open history; false when the read failed.
+// Entry n, from 0, of an open history; false when the read failed. Entries
+// after it are read with it, for the calls that ask for them next.
 bool read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card);
 void close_history(HistoryReader& reader);
 

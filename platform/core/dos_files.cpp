@@ -661,20 +661,23 @@ namespace {
 
 // A file made new under its name, never one that is there under any case of
 // it, and never through a link planted there.
-void create_new_as(File& file, int access, std::uint32_t unit, bool text, bool flush_made = true) {
+void create_new_as(File& file, int access, std::uint32_t unit, bool text, bool flush_made = true,
+                   NameCase match = NameCase::any) {
     if (file.fd >= 0) close_now(file);
     if (bad_name(file)) {
         fail(3);
         return;
     }
-    std::vector<std::string> twins;
-    if (int error = file.path ? 0 : case_variants(file.name, twins); error != 0) {
-        fail_errno(error, Call::inspect);
-        return;
-    }
-    if (!twins.empty()) {
-        fail(5);
-        return;
+    if (match == NameCase::any && !file.path) {
+        std::vector<std::string> twins;
+        if (int error = case_variants(file.name, twins); error != 0) {
+            fail_errno(error, Call::inspect);
+            return;
+        }
+        if (!twins.empty()) {
+            fail(5);
+            return;
+        }
     }
     const int fd = sys_open(file.name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd < 0) {
@@ -691,9 +694,11 @@ void create_new_file(File& file, std::uint32_t unit) {
     create_new_as(file, O_RDWR, unit, false);
 }
 
-void create_new_text(File& file) {
+void create_new_text(File& file) { create_new_text(file, NameCase::any); }
+
+void create_new_text(File& file, NameCase twins) {
     now_doing(file, "create");
-    create_new_as(file, O_WRONLY, 1, true);
+    create_new_as(file, O_WRONLY, 1, true, true, twins);
 }
 
 void create_work_text(File& file) {

@@ -102,6 +102,10 @@ void sync_directory();
 // capitals, where not seeing a twin in another case is safe: that twin is
 // then neither taken over nor acted on.
 enum class NameCase { any, exact };
+// create_new_text that with NameCase::exact looks at the name itself only,
+// without listing the folder: for a caller that has just looked for its
+// twins in other cases.
+void create_new_text(File& file, NameCase twins);
 // True when a file or folder of that name is there; a failing look stores
 // its code and answers true, so that nothing is taken over.
 bool file_exists(std::string_view name, NameCase match = NameCase::any);

@@ -184,6 +184,10 @@ public:
         // in software: a plain nearest copy into the window, where a GL
         // context (without a graphics card, a rasteriser with a pool of
         // threads) costs more to keep than to draw with.
+        // Left to itself, SDL on Linux tries a GL context to choose how the
+        // window's own picture reaches the screen, and then keeps that GL's
+        // pool of threads; the plain shared-memory picture is what we want.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) return fail(error, "renderer");

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "common/pairstore/history.h"
+#include "common/pairstore/history_sums.h"
 #include "platform/core/os_seam.h"
 
 namespace pairstore {
@@ -300,6 +304,107 @@ TEST_F(History, EveryFailingCallKeepsTheCardOrSaysSo) {
             if (n > made) break;
         }
     }
+}
+
+// The checksums worked out side by side are the checksum of each entry, for
+// every count of entries and for sizes that are not whole steps of the
+// side-by-side work.
+TEST(HistorySums, EachIsTheChecksumOfItsEntry) {
+    for (const std::size_t size : {std::size_t{5}, std::size_t{37}, std::size_t{692}, std::size_t{1300}}) {
+        Bytes entries(size * 40);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            entries[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+        for (std::size_t count = 0; count <= 40; ++count) {
+            std::vector<std::uint32_t> sums(count + 1, 0xDEADBEEF);
+            entry_sums(entries.data(), size, size - 4, count, sums.data());
+            for (std::size_t k = 0; k < count; ++k)
+                ASSERT_EQ(sums[k], fnv(entries.data() + k * size, size - 4))
+                    << "size " << size << ", " << count << " entries, entry " << k;
+            EXPECT_EQ(sums[count], 0xDEADBEEF) << "nothing past the entries";
+        }
+    }
+}
+
+// A history of many cards, read as the listing reads it (in order, many to
+// a read) and as a restore does (any one): each card the same, a damaged one
+// wherever it lies, a read that fails said so, and the next read sound.
+TEST_F(History, EveryCardOfALongHistoryReadsTheSameInOrderAndAlone) {
+    for (const Edition* e : {&edition1, &edition2}) {
+        constexpr std::int32_t count = 300;
+        const std::size_t ES = static_cast<std::size_t>(history_entry_size(*e));
+        Bytes file = header_bytes(*e);
+        std::vector<Bytes> cards;
+        for (std::int32_t n = 0; n < count; ++n) {
+            cards.push_back(card(*e, "K" + std::to_string(n)));
+            const Bytes x = entry_bytes(*e, n % 3 == 0 ? 'C' : 'D', cards.back());
+            file.insert(file.end(), x.begin(), x.end());
+        }
+        // A changed byte at the start, in the middle and at the end of the
+        // reads, and an entry whose checksum holds but whose kind is not one.
+        const std::int32_t damaged[] = {0, 17, 150, count - 1};
+        for (const std::int32_t n : damaged) file[H + static_cast<std::size_t>(n) * ES + 40] ^= 0x20;
+        const std::int32_t odd_kind = 99;
+        Bytes x = entry_bytes(*e, 'X', cards[odd_kind]);
+        std::copy(x.begin(), x.end(), file.begin() + H + odd_kind * static_cast<std::ptrdiff_t>(ES));
+        write("CARDS.HIS", file);
+        auto sound = [&](std::int32_t n) {
+            return n != odd_kind && std::find(std::begin(damaged), std::end(damaged), n) == std::end(damaged);
+        };
+
+        HistoryReader h;
+        ASSERT_TRUE(open_history("CARDS.HIS", h));
+        ASSERT_EQ(h.count, count);
+        seam::reset();
+        HistoryCard c;
+        for (std::int32_t n = 0; n < count; ++n) {
+            ASSERT_TRUE(read_history_card(h, n, c)) << n;
+            EXPECT_EQ(c.sound, sound(n)) << "edition " << e->number << ", card " << n;
+            if (sound(n)) {
+                EXPECT_EQ(c.card, cards[static_cast<std::size_t>(n)]) << n;
+                EXPECT_EQ(c.kind, n % 3 == 0 ? ChangeKind::correction : ChangeKind::deletion) << n;
+            }
+        }
+        EXPECT_LT(seam::calls_made(), count / 10) << "many cards a read";
+        for (const std::int32_t n : {count - 2, 3, 16, 151, 0}) {
+            ASSERT_TRUE(read_history_card(h, n, c)) << n;
+            EXPECT_EQ(c.sound, sound(n)) << n;
+            if (sound(n)) {
+                EXPECT_EQ(c.card, cards[static_cast<std::size_t>(n)]) << n;
+            }
+        }
+        seam::fail_call(1, EIO);
+        EXPECT_FALSE(read_history_card(h, 200, c));
+        EXPECT_EQ(dos::io_result(), 162) << "the failed seek";
+        seam::fail_call(2, EIO);
+        EXPECT_FALSE(read_history_card(h, 200, c));
+        EXPECT_EQ(dos::io_result(), 161) << "the failed read";
+        ASSERT_TRUE(read_history_card(h, 200, c));
+        EXPECT_EQ(c.card, cards[200]);
+        close_history(h);
+    }
+}
+
+// A history cut short after it was measured: the cards still there are read.
+TEST_F(History, AHistoryCutShortWhileOpenGivesTheCardsStillThere) {
+    const Edition& e = edition2;
+    const std::size_t ES = static_cast<std::size_t>(history_entry_size(e));
+    Bytes file = header_bytes(e);
+    for (int n = 0; n < 50; ++n) {
+        const Bytes x = entry_bytes(e, 'D', card(e, "K" + std::to_string(n)));
+        file.insert(file.end(), x.begin(), x.end());
+    }
+    write("CARDS.HIS", file);
+    HistoryReader h;
+    ASSERT_TRUE(open_history("CARDS.HIS", h));
+    fs::resize_file("CARDS.HIS", H + 20 * ES);
+    HistoryCard c;
+    for (int n = 0; n < 20; ++n) {
+        ASSERT_TRUE(read_history_card(h, n, c)) << n;
+        EXPECT_EQ(c.card, card(e, "K" + std::to_string(n)));
+    }
+    EXPECT_FALSE(read_history_card(h, 20, c));
+    EXPECT_EQ(dos::io_result(), 100);
+    close_history(h);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Device-level errors: recorded by the handler, asked about afterwards, and
 // the write probe's Retry and Abort.
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/dos/critical_error.h"
@@ -121,6 +124,61 @@ TEST_F(RetryAbort, TheProbeLeavesAnEmptyDummyFileAndTakesOverNoOtherFile) {
         started_ = false;
         dos::io_result();
     }
+}
+
+TEST_F(RetryAbort, TheProbeFindsItsFileAsDosDoesTheExactNameFirst) {
+    namespace fs = std::filesystem;
+    // Files in other cases of the probe's name: which names stand after the
+    // probe, and whether it went ahead.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> files;  // name, content
+        bool own;
+        std::vector<const char*> after;
+    };
+    const Case cases[] = {
+        {"an empty twin", {{"dummy.fil", ""}}, true, {"DUMMY.FIL"}},
+        {"a twin with content", {{"dummy.fil", "old"}}, false, {"dummy.fil"}},
+        {"two twins", {{"dummy.fil", ""}, {"Dummy.Fil", ""}}, false, {"Dummy.Fil", "dummy.fil"}},
+        // DOS opens the exact name; the twin beside it is left as it is.
+        {"its own file and a twin",
+         {{"DUMMY.FIL", ""}, {"dummy.fil", "old"}},
+         true,
+         {"DUMMY.FIL", "dummy.fil"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        begin("Enter");
+        dosui::install_critical_error_handler();
+        for (const auto& [name, content] : c.files) std::ofstream(dir_ / name) << content;
+        EXPECT_EQ(dosui::write_probe(), c.own);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_of("Dd") == 0) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, std::vector<std::string>(c.after.begin(), c.after.end()));
+        if (fs::exists(dir_ / "dummy.fil") && c.files.back().second[0] != '\0') {
+            EXPECT_EQ(fs::file_size(dir_ / "dummy.fil"), 3u) << "a twin with content is never emptied";
+        }
+        plat::stop_for_test();
+        started_ = false;
+        dos::io_result();
+    }
+}
+
+TEST_F(RetryAbort, TheProbeOverItsOwnFileDoesNotListAFullFolder) {
+    namespace fs = std::filesystem;
+    begin();
+    dosui::install_critical_error_handler();
+    for (int i = 0; i < 500; ++i) std::ofstream(dir_ / ("other" + std::to_string(i) + ".txt"));
+    ASSERT_TRUE(dosui::write_probe());  // the first one looks for twins
+    seam::reset();
+    const int before = seam::calls_made();
+    ASSERT_TRUE(dosui::write_probe());
+    EXPECT_LT(seam::calls_made() - before, 20) << "each name of the folder read is a call";
+    EXPECT_EQ(fs::file_size(dir_ / "DUMMY.FIL"), 0u);
 }
 
 TEST_F(RetryAbort, AProbeFailureWithoutACriticalErrorGivesUpQuietly) {

@@ -1,6 +1,9 @@
 #include "tools/cardcheck/history_commands.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 
 #include "common/letters/letters.h"
 #include "common/pairstore/append.h"
@@ -25,24 +28,60 @@ struct Refusal {
 // begin with the date of the contact and hold the call sign second.
 const records::Field& call_sign_field(const pairstore::Edition& e) { return e.fields[e.number == 1 ? 1 : 0]; }
 
-// In UTF-8 for the terminal and other programs; a byte that stands for no
-// letter becomes U+FFFD and is counted in `unknown`.
-std::string call_sign_of(const pairstore::Edition& e, const pairstore::Bytes& card, int& unknown) {
+// In UTF-8 for the terminal and other programs, added to `to`; a byte that
+// stands for no letter becomes U+FFFD and is counted in `unknown`.
+void add_call_sign(std::string& to, const pairstore::Edition& e, const pairstore::Bytes& card, int& unknown) {
     const records::Field& call = call_sign_field(e);
     const int n = pairstore::text_length(card.data(), call);
     const auto* text = reinterpret_cast<const char*>(card.data() + call.offset + 1);
-    return letters::to_utf8(std::string_view(text, static_cast<std::size_t>(n)), unknown);
+    letters::append_utf8(to, std::string_view(text, static_cast<std::size_t>(n)), unknown);
 }
 
-std::string line_of(std::int32_t number, const HistoryReader& h, const HistoryCard& c, int& unknown) {
-    if (!c.sound)
-        return std::to_string(number) + "  damaged: its checksum does not match; it cannot be put back";
-    char when[40];
-    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", c.year % 10000, c.month % 100,
-                  c.day % 100, c.hour % 100, c.minute % 100, c.second % 100);
-    return std::to_string(number) + "  " + when + "  " +
-           (c.kind == pairstore::ChangeKind::deletion ? "deleted  " : "corrected") + "  " +
-           call_sign_of(*h.edition, c.card, unknown);
+std::string call_sign_of(const pairstore::Edition& e, const pairstore::Bytes& card, int& unknown) {
+    std::string to;
+    add_call_sign(to, e, card, unknown);
+    return to;
+}
+
+// `value` (not negative) in `digits` decimal digits at `at`, the lowest
+// kept; the end.
+char* put_digits(char* at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return at + digits;
+}
+
+// One line a card, added to `to`: a listing of a full history has 32,767.
+void add_line(std::string& to, std::int32_t number, const HistoryReader& h, const HistoryCard& c,
+              int& unknown) {
+    char text[64];
+    char* at = std::to_chars(text, text + 12, number).ptr;
+    if (!c.sound) {
+        to.append(text, at);
+        to += "  damaged: its checksum does not match; it cannot be put back";
+        return;
+    }
+    // "  2024-05-01 17:30:05  deleted    "
+    *at++ = ' ';
+    *at++ = ' ';
+    at = put_digits(at, c.year, 4);
+    *at++ = '-';
+    at = put_digits(at, c.month, 2);
+    *at++ = '-';
+    at = put_digits(at, c.day, 2);
+    *at++ = ' ';
+    at = put_digits(at, c.hour, 2);
+    *at++ = ':';
+    at = put_digits(at, c.minute, 2);
+    *at++ = ':';
+    at = put_digits(at, c.second, 2);
+    const std::string_view kind =
+        c.kind == pairstore::ChangeKind::deletion ? "  deleted    " : "  corrected  ";
+    at = std::copy(kind.begin(), kind.end(), at);
+    to.append(text, at);
+    add_call_sign(to, *h.edition, c.card, unknown);
 }
 
 // The history opened and told apart; refused when it cannot be read, is
@@ -73,12 +112,22 @@ int list(const std::string& base, int edition, std::ostream& out, std::ostream& 
     }
     bool damaged = false;
     int unknown = 0;
+    HistoryCard c;
+    std::string lines;  // written some KiB at a time
     for (std::int32_t n = 0; n < h.count; ++n) {
-        HistoryCard c;
-        if (!pairstore::read_history_card(h, n, c)) throw Refusal{dos::failure_line()};
+        if (!pairstore::read_history_card(h, n, c)) {
+            out << lines;
+            throw Refusal{dos::failure_line()};
+        }
         damaged = damaged || !c.sound;
-        out << line_of(n + 1, h, c, unknown) << "\n";
+        add_line(lines, n + 1, h, c, unknown);
+        lines += '\n';
+        if (lines.size() >= 60 * 1024) {
+            out << lines;
+            lines.clear();
+        }
     }
+    out << lines;
     if (unknown > 0) {
         out.flush();
         err << "cardcheck: " << name << ": " << unknown << (unknown == 1 ? " byte stands" : " bytes stand")
