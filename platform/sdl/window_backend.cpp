@@ -127,6 +127,11 @@ Window lost_window_id = 0;  // the window whose errors are taken
 std::atomic<bool> window_gone{false};
 XErrorHandler earlier_error_handler = nullptr;
 
+// SDL wakes a waiting event loop with a message sent to the window; one
+// sent as the window is being destroyed at the end meets a window that is
+// gone, which is no reason to end the program with 1.
+constexpr unsigned char send_event_request = 25;  // X_SendEvent
+
 int on_x_error(Display* display, XErrorEvent* error) {
     if (lost_window_id != 0 && error->resourceid == lost_window_id &&
         (error->error_code == BadWindow || error->error_code == BadDrawable ||
@@ -134,6 +139,7 @@ int on_x_error(Display* display, XErrorEvent* error) {
         window_gone = true;
         return 0;
     }
+    if (error->error_code == BadWindow && error->request_code == send_event_request) return 0;
     return earlier_error_handler != nullptr ? earlier_error_handler(display, error) : 0;
 }
 
