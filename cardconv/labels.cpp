@@ -252,8 +252,8 @@ void add_line(lb::Label& label, std::string text, bool large = false) {
     if (!text.empty()) label.lines.push_back({std::move(text), large});
 }
 
-// Pieces joined by two blanks, the empty ones left out.
-std::string joined(std::initializer_list<std::string> pieces) {
+// Pieces joined by two blanks, the empty ones left out (edition 2's band line).
+[[maybe_unused]] std::string joined(std::initializer_list<std::string> pieces) {
     std::string out;
     for (const std::string& p : pieces) {
         if (p.empty()) continue;
