@@ -133,15 +133,18 @@ void append_utf8(std::string& out, std::string_view codes, int& unknown) {
         reordered = unicode_order(codes);
         codes = reordered;
     }
-    for (const char c : codes) {
-        const auto code = static_cast<std::uint8_t>(c);
-        if (code >= 32 && code <= 126) {
-            out += c;
-            continue;
-        }
-        const char32_t u = unicode_of(code);
+    for (std::size_t i = 0; i < codes.size();) {
+        // A run of ASCII, as most call signs are whole, goes in one piece.
+        std::size_t end = i;
+        while (end < codes.size() && static_cast<std::uint8_t>(codes[end]) >= 32 &&
+               static_cast<std::uint8_t>(codes[end]) <= 126)
+            ++end;
+        out.append(codes.substr(i, end - i));
+        if (end == codes.size()) break;
+        const char32_t u = unicode_of(static_cast<std::uint8_t>(codes[end]));
         if (u == 0) ++unknown;
         append_utf8(out, u == 0 ? char32_t{0xFFFD} : u);
+        i = end + 1;
     }
 }
 

@@ -339,9 +339,9 @@ bool open_history(const std::string& name, HistoryReader& reader) {
 
 namespace {
 
-// Entries read at once: about 64 KiB, in whole groups of the checksums'.
+// Entries read at once: about 128 KiB, as cat reads, in whole groups of the checksums'.
 std::int32_t entries_per_read(std::int32_t entry_size) {
-    const std::int32_t fit = std::max<std::int32_t>(1, 64 * 1024 / entry_size);
+    const std::int32_t fit = std::max<std::int32_t>(1, 128 * 1024 / entry_size);
     return fit >= 16 ? fit / 16 * 16 : fit;
 }
 
@@ -353,7 +353,9 @@ bool read_block_at(HistoryReader& reader, std::int32_t n) {
     for (;;) {
         if (reader.file_at != n) dos::seek_unit(reader.file, history_header_size + n * ES);
         reader.block.resize(static_cast<std::size_t>(want) * static_cast<std::size_t>(ES));
-        if (dos::io_status() == 0) dos::read_block(reader.file, reader.block.data(), reader.block.size());
+        // The block is the reader's own: a short read is read again whole.
+        if (dos::io_status() == 0)
+            dos::read_block_in_place(reader.file, reader.block.data(), reader.block.size());
         if (dos::io_status() == 0) break;
         reader.file_at = -1;
         // Cut short since it was measured: entry n alone may still be there.
@@ -372,7 +374,7 @@ bool read_block_at(HistoryReader& reader, std::int32_t n) {
 
 }  // namespace
 
-bool read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card) {
+bool read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card, bool copy) {
     const Edition& e = *reader.edition;
     if (n < reader.block_first || n >= reader.block_first + reader.block_count) {
         if (!read_block_at(reader, n)) return false;
@@ -388,7 +390,8 @@ bool read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card)
     card.second = entry[6];
     card.kind = entry[7] == deleted_mark ? ChangeKind::deletion : ChangeKind::correction;
     card.edition = entry[8];
-    card.card.assign(entry + card_at, entry + card_at + static_cast<std::size_t>(e.record_size));
+    card.bytes = entry + card_at;
+    if (copy) card.card.assign(card.bytes, card.bytes + static_cast<std::size_t>(e.record_size));
     const std::size_t sum_at = ES - 4;
     const std::uint32_t sum = get16(entry + sum_at) | get16(entry + sum_at + 2) << 16;
     card.sound = sum == reader.block_sums[k] && (entry[7] == deleted_mark || entry[7] == corrected_mark) &&

@@ -69,8 +69,9 @@ struct HistoryCard {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     ChangeKind kind = ChangeKind::deletion;
     int edition = 0;
-    Bytes card;
-    bool sound = false;  // checksum, kind and edition as written
+    Bytes card;                           // a copy, unless the read was asked for none
+    const std::uint8_t* bytes = nullptr;  // the card in the reader's block, until its next read
+    bool sound = false;                   // checksum, kind and edition as written
 };
 
 struct HistoryReader {
@@ -93,7 +94,9 @@ struct HistoryReader {
 bool open_history(const std::string& name, HistoryReader& reader);
 // Entry n, from 0, of an open history; false when the read failed. Entries
 // after it are read with it, for the calls that ask for them next.
-bool read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card);
+// With `copy` false the card is left in the reader's block (card.bytes), for
+// a listing that looks at a few of its bytes only.
+bool read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card, bool copy = true);
 void close_history(HistoryReader& reader);
 
 }  // namespace pairstore

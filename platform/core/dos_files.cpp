@@ -467,7 +467,9 @@ void read_unit(File& file, void* buffer) {
 
 void read_in_order(File& file) { file.in_order = true; }
 
-void read_block(File& file, void* buffer, std::size_t units) {
+namespace {
+
+void read_block_via(File& file, void* buffer, std::size_t units, bool in_place) {
     now_doing(file, "read");
     if (file.fd < 0) {
         fail(103);
@@ -480,15 +482,24 @@ void read_block(File& file, void* buffer, std::size_t units) {
     }
     if (!give_back_ahead(file)) return;
     static std::vector<char> scratch;
-    scratch.resize(count);
-    const long long got = read_some(file, scratch.data(), count);
+    if (!in_place) scratch.resize(count);
+    char* into = in_place ? static_cast<char*>(buffer) : scratch.data();
+    const long long got = read_some(file, into, count);
     if (got < 0) return;
     if (got < static_cast<long long>(count)) {
         if (got > 0) sys_lseek(file.fd, -static_cast<off_t>(got), SEEK_CUR);
         fail(100);
         return;
     }
-    std::memcpy(buffer, scratch.data(), count);
+    if (!in_place) std::memcpy(buffer, scratch.data(), count);
+}
+
+}  // namespace
+
+void read_block(File& file, void* buffer, std::size_t units) { read_block_via(file, buffer, units, false); }
+
+void read_block_in_place(File& file, void* buffer, std::size_t units) {
+    read_block_via(file, buffer, units, true);
 }
 
 void truncate_units(File& file, std::int32_t units) {

@@ -55,6 +55,9 @@ void write_block(File& file, const void* buffer, std::size_t units);
 // `units` whole units in one call; a short read stores 100 and leaves the
 // buffer and the position as they were.
 void read_block(File& file, void* buffer, std::size_t units);
+// The same for a caller that needs no such promise: the bytes go straight
+// into `buffer`, which after a short read (100) holds whatever arrived.
+void read_block_in_place(File& file, void* buffer, std::size_t units);
 // The open file is read block after block to its end, and nobody writes it
 // meanwhile (a picture): its small blocks are read ahead, in few calls, with
 // the same results, a short last block included.

@@ -30,16 +30,16 @@ const records::Field& call_sign_field(const pairstore::Edition& e) { return e.fi
 
 // In UTF-8 for the terminal and other programs, added to `to`; a byte that
 // stands for no letter becomes U+FFFD and is counted in `unknown`.
-void add_call_sign(std::string& to, const pairstore::Edition& e, const pairstore::Bytes& card, int& unknown) {
+void add_call_sign(std::string& to, const pairstore::Edition& e, const std::uint8_t* card, int& unknown) {
     const records::Field& call = call_sign_field(e);
-    const int n = pairstore::text_length(card.data(), call);
-    const auto* text = reinterpret_cast<const char*>(card.data() + call.offset + 1);
+    const int n = pairstore::text_length(card, call);
+    const auto* text = reinterpret_cast<const char*>(card + call.offset + 1);
     letters::append_utf8(to, std::string_view(text, static_cast<std::size_t>(n)), unknown);
 }
 
 std::string call_sign_of(const pairstore::Edition& e, const pairstore::Bytes& card, int& unknown) {
     std::string to;
-    add_call_sign(to, e, card, unknown);
+    add_call_sign(to, e, card.data(), unknown);
     return to;
 }
 
@@ -81,7 +81,7 @@ void add_line(std::string& to, std::int32_t number, const HistoryReader& h, cons
         c.kind == pairstore::ChangeKind::deletion ? "  deleted    " : "  corrected  ";
     at = std::copy(kind.begin(), kind.end(), at);
     to.append(text, at);
-    add_call_sign(to, *h.edition, c.card, unknown);
+    add_call_sign(to, *h.edition, c.bytes, unknown);
 }
 
 // The history opened and told apart; refused when it cannot be read, is
@@ -115,7 +115,7 @@ int list(const std::string& base, int edition, std::ostream& out, std::ostream& 
     HistoryCard c;
     std::string lines;  // written some KiB at a time
     for (std::int32_t n = 0; n < h.count; ++n) {
-        if (!pairstore::read_history_card(h, n, c)) {
+        if (!pairstore::read_history_card(h, n, c, false)) {
             out << lines;
             throw Refusal{dos::failure_line()};
         }
