@@ -5,13 +5,26 @@
 #include "common/pairstore/change_point.h"
 #include "common/pairstore/compact.h"
 #include "common/pairstore/correction_journal.h"
+#include "common/pairstore/history.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair_lock.h"
 
 namespace pairstore {
 
+namespace {
+
+// Closes both files of a change that does not go ahead, the status as it was.
+void close_untouched(Pair& pair) {
+    const std::uint16_t earlier = dos::io_result();
+    close_pair(pair);
+    dos::io_result();
+    dos::set_io_status(earlier);
+}
+
+}  // namespace
+
 Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, const std::uint8_t* record,
-                        const std::uint8_t* entry) {
+                        const std::uint8_t* entry, std::string* blocking) {
     const std::uint32_t R = record_unit(pair), E = entry_unit(pair);
     const WriteLock lock;
     if (lock.busy()) return Correction::busy;
@@ -32,13 +45,16 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
         dos::guard();
     }
     if (k >= cards || !std::equal(before.begin(), before.end(), shown)) {
-        const std::uint16_t earlier = dos::io_result();
-        close_pair(pair);
-        dos::io_result();
-        dos::set_io_status(earlier);
+        close_untouched(pair);
         return Correction::moved;
     }
-    if (!before_change({ChangeKind::correction, pair, k, before, {record, R}})) {
+    std::string history_blocking;
+    if (!before_change({ChangeKind::correction, pair, k, before, {record, R}}, &history_blocking)) {
+        if (!history_blocking.empty()) {
+            close_untouched(pair);
+            if (blocking != nullptr) *blocking = history_blocking;
+            return Correction::history_in_the_way;
+        }
         if (dos::io_status() == 0) dos::set_io_status(5);
         dos::guard();
     }
@@ -69,11 +85,15 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
     return Correction::corrected;
 }
 
-CorrectionBlock correction_blocked(Pair& pair) {
+CorrectionBlock correction_blocked(Pair& pair, std::string* blocking) {
     // Any case: the journal is made new, which a twin in another case would
     // refuse; better the notice before the card is typed.
     if (journal_origin(*pair.edition, dos::NameCase::any) != JournalOrigin::none)
         return CorrectionBlock::journal_in_the_way;
+    if (std::string in_way = history_in_the_way(pair); !in_way.empty()) {
+        if (blocking != nullptr) *blocking = std::move(in_way);
+        return CorrectionBlock::history_in_the_way;
+    }
     std::uint16_t failed = 0;
     const std::int32_t cards = card_count(pair, failed);
     dos::io_result();

@@ -253,6 +253,14 @@ void create_card_file_when_missing(Pair& pair) {
     dos::io_result();
 }
 
+dos::Owner owner_like(std::string_view name) {
+    const std::uint16_t earlier = dos::io_result();
+    dos::Owner owner = dos::owner_of(name);
+    if (dos::io_result() != 0) owner = dos::Owner{0600};
+    dos::set_io_status(earlier);
+    return owner;
+}
+
 std::int32_t card_count(Pair& pair, std::uint16_t& failed) {
     dos::open_file_reading(pair.record_file, record_unit(pair));
     failed = dos::io_result();

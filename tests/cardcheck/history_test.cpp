@@ -165,13 +165,6 @@ const ListCase list_cases[] = {
          std::to_string(entry2 - 300) +
          " bytes are a card whose keeping was stopped; the pair did not change then\n"
          "CARDS.HIS: 1 card of edition 2 kept\n"},
-    {"a header cut short",
-     [] {
-         HistoryCommands::write("CARDS.HIS", {'C', 'A', 'R', 'D', 'B'});
-     },
-     0,
-     "CARDS.HIS: the last 5 bytes are a card whose keeping was stopped; the pair did not change then\n"
-     "CARDS.HIS: holds no cards\n"},
     {"a damaged card",
      [] {
          HistoryCommands::history(pairstore::edition2,
@@ -274,6 +267,18 @@ const RefusalCase refusal_cases[] = {
     {"not a history",
      {"--history", "CARDS"},
      [] { HistoryCommands::write("CARDS.HIS", Bytes(100, 'z')); },
+     "CARDS.HIS: not a history of cards; left as it is"},
+    // The record managers write a history's header whole before it takes
+    // the name: a file without one is a stranger's, an empty one too.
+    {"a header cut short",
+     {"--history", "CARDS"},
+     [] {
+         HistoryCommands::write("CARDS.HIS", {'C', 'A', 'R', 'D', 'B'});
+     },
+     "CARDS.HIS: not a history of cards; left as it is"},
+    {"an empty file",
+     {"--history", "CARDS"},
+     [] { HistoryCommands::write("CARDS.HIS", {}); },
      "CARDS.HIS: not a history of cards; left as it is"},
     {"restoring from what is not a history",
      {"--restore=1", "CARDS"},

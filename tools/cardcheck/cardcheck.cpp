@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/pairstore/edition_rule.h"
+#include "common/pairstore/history.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair_lock.h"
 #include "common/pairstore/repair.h"
@@ -264,8 +265,16 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     if (p.index_missing) p.findings.lines[1] = p.index_name + ": missing";
     for (const std::string& line : p.findings.lines) out << line << "\n";
     if (!o.repair) {
+        // The record managers refuse every deletion and correction while a
+        // stranger's file stands in the history's place.
+        pairstore::Pair pair;
+        pairstore::bind_pair(pair, *p.edition, p.card_name, p.index_name);
+        const std::string in_way = pairstore::history_in_the_way(pair);
+        if (!in_way.empty())
+            out << in_way << ": not a history of this pair's cards; no card is deleted or corrected until "
+                << "it is moved away\n";
         out << summary_line(p.base, p.findings) << "\n";
-        return p.findings.sound() ? 0 : 1;
+        return p.findings.sound() && in_way.empty() ? 0 : 1;
     }
 
     const Findings& f = p.findings;
