@@ -2,6 +2,7 @@
 // with a file of its name that is not its own, its bound, and failing calls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -376,6 +377,57 @@ TEST_F(History, PastItsBoundTheOldestAreDroppedThroughAWorkFile) {
             EXPECT_FALSE(fs::exists("CARDS.HIS.$$$")) << c.what;
         }
     }
+}
+
+// A program killed at any call of the change that trims a full history
+// leaves the history whole, with the card or without; the next change
+// removes what the trim left under its work name and brings the history
+// within its bound.
+TEST_F(History, AStopAtAnyCallOfTheTrimIsMendedByTheNextChange) {
+    const Edition& e = edition2;
+    const std::int32_t ES = history_entry_size(e);
+    Bytes full = header_bytes(e);
+    for (std::int32_t k = 0; k < max_history_cards; ++k) {
+        const Bytes x = entry_bytes(e, 'D', card(e, std::string("N").append(std::to_string(k))));
+        full.insert(full.end(), x.begin(), x.end());
+    }
+    write("CARDS.HIS", full);
+    seam::reset();
+    ASSERT_EQ(keep_card(pair_of(e), ChangeKind::deletion, card(e, "STOPPED")), Kept::kept);
+    const int calls = seam::calls_made();
+    seam::reset();
+    int left_behind = 0;
+    // Every call but those deep in the copy's loop, whose stops are alike.
+    for (int n = 1; n <= calls; n += (n > 14 && n < calls - 10) ? 48 : 1) {
+        write("CARDS.HIS", full);
+        fs::remove("CARDS.HIS.$$$");
+        const pid_t child = fork();
+        if (child == 0) {
+            seam::stop_at(n);
+            keep_card(pair_of(e), ChangeKind::deletion, card(e, "STOPPED"));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        // The parent's count held the folder's listing once more.
+        if (!WIFSIGNALED(status)) continue;
+        left_behind += fs::exists("CARDS.HIS.$$$");
+        HistoryReader h;
+        ASSERT_TRUE(open_history("CARDS.HIS", h)) << "call " << n;
+        ASSERT_EQ(h.state, HistoryReader::State::history) << "call " << n;
+        close_history(h);
+        ASSERT_EQ(keep_card(pair_of(e), ChangeKind::deletion, card(e, "NEXT")), Kept::kept) << "call " << n;
+        EXPECT_EQ(dos::io_result(), 0) << "call " << n;
+        ASSERT_TRUE(open_history("CARDS.HIS", h));
+        EXPECT_LE(h.count, max_history_cards) << "call " << n;
+        EXPECT_EQ(read("CARDS.HIS").size(), static_cast<std::size_t>(H + h.count * ES)) << "call " << n;
+        HistoryCard last;
+        ASSERT_TRUE(read_history_card(h, h.count - 1, last));
+        close_history(h);
+        EXPECT_EQ(last.card, card(e, "NEXT")) << "call " << n;
+        EXPECT_FALSE(fs::exists("CARDS.HIS.$$$")) << "call " << n;
+    }
+    EXPECT_GT(left_behind, 0) << "some stops fall inside the trim";
 }
 
 // Whatever call fails, the card is kept or the caller hears of it, and the
