@@ -946,11 +946,19 @@ bool file_exists(std::string_view name, NameCase match) {
     return !twins.empty();
 }
 
-bool still_bound(File& file) {
+bool still_bound(File& file, std::int64_t* bytes) {
     if (file.fd < 0) return false;
     now_doing(file, "inspect");
     struct stat open_st, named_st;
     if (sys_fstat(file.fd, &open_st) != 0) {
+        fail_errno(errno, Call::inspect);
+        return false;
+    }
+    if (bytes != nullptr) *bytes = static_cast<std::int64_t>(open_st.st_size);
+    // The exact name first, as the program bound it: one look, no listing.
+    if (!bad_name(file.name) && sys_fstatat(AT_FDCWD, file.name.c_str(), &named_st, 0) == 0)
+        return open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
+    if (errno != ENOENT || injected) {
         fail_errno(errno, Call::inspect);
         return false;
     }

@@ -123,8 +123,9 @@ Standing standing(std::string_view name, NameCase match = NameCase::any);
 
 // True when the open file is still the one that stands under its name: a
 // file that another program renamed over it, or removed, makes it false.
-// A failing look stores its code and answers false.
-bool still_bound(File& file);
+// A failing look stores its code and answers false. `bytes`, when given,
+// gets the open file's length from the same look.
+bool still_bound(File& file, std::int64_t* bytes = nullptr);
 
 // False when the current folder refuses new files by its permissions (a
 // read-only folder); a write-protected disk, and a look that fails, answer
