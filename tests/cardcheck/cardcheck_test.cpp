@@ -328,13 +328,17 @@ const BadCase bad_cases[] = {
      {"--cut-partial", "CARDS"},
      [](CardCheck&) {},
      "cardcheck: --cut-partial goes with --repair; usage: "},
+    {"again without restore",
+     {"--again", "CARDS"},
+     [](CardCheck&) {},
+     "cardcheck: --again goes with --restore; usage: "},
     {"unknown option", {"--fix", "CARDS"}, [](CardCheck&) {}, "cardcheck: --fix: not an option; usage: "},
     {"two names", {"A", "B"}, [](CardCheck&) {}, "cardcheck: one pair at a time; usage: "},
     {"no name",
      {},
      [](CardCheck&) {},
      "cardcheck: no pair named; usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | "
-     "--restore=N] NAME\n"},
+     "--restore=N [--again]] NAME\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, BadInput, testing::ValuesIn(bad_cases), [](const auto& info) {

@@ -117,6 +117,29 @@ TEST_F(HistoryCommands, ARestoredCardIsTheNewLastCardWithItsEntryAndStaysKept) {
     }
 }
 
+// A card put back twice by mistake would stand twice in the pair: the
+// second restore names the card it would repeat and writes nothing, unless
+// --again asks for it.
+TEST_F(HistoryCommands, ACardThePairHoldsAlreadyIsPutBackOnlyWithAgain) {
+    pair(pairstore::edition2, 2);
+    history(pairstore::edition2, {{ChangeKind::deletion, "GONE"}, {ChangeKind::deletion, "DL1"}});
+    ASSERT_EQ(check({"--restore=1", "CARDS"}), 0) << err;
+    const Bytes once = read("CARDS.DTA"), once_index = read("CARDS.IDX");
+    EXPECT_EQ(check({"--restore=1", "CARDS"}), 2);
+    EXPECT_EQ(
+        err,
+        "cardcheck: CARDS.DTA: card 1 of CARDS.HIS (GONE) is card 3 of the pair already; nothing written "
+        "(--again puts it back once more)\n");
+    EXPECT_EQ(read("CARDS.DTA"), once);
+    EXPECT_EQ(read("CARDS.IDX"), once_index);
+    // A card of the pair that was only corrected away is there already too.
+    EXPECT_EQ(check({"--restore=2", "CARDS"}), 2);
+    EXPECT_NE(err.find("(DL1) is card 2 of the pair already"), std::string::npos) << err;
+    ASSERT_EQ(check({"--restore=1", "--again", "CARDS"}), 0) << err;
+    EXPECT_EQ(read("CARDS.DTA").size(), once.size() + 676);
+    EXPECT_EQ(out, "CARDS.DTA: card 1 of CARDS.HIS (GONE) put back as card 4; the history keeps it\n");
+}
+
 // --- What the listing says of histories that are not plain ----------------
 
 struct ListCase {
@@ -309,7 +332,7 @@ const RefusalCase refusal_cases[] = {
      {"--repair", "--restore=1", "CARDS"},
      [] {},
      "--repair, --history and --restore go one at a time; usage: cardcheck [--edition=1|2] [--repair "
-     "[--cut-partial] | --history | --restore=N] NAME"},
+     "[--cut-partial] | --history | --restore=N [--again]] NAME"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Restore, Refusals, testing::ValuesIn(refusal_cases),

@@ -20,7 +20,7 @@ namespace cardcheck {
 namespace {
 
 constexpr const char* usage =
-    "usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | --restore=N] NAME";
+    "usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | --restore=N [--again]] NAME";
 // Cards read at a time; the index goes in the same steps.
 constexpr std::int64_t cards_per_read = 64;
 
@@ -30,6 +30,7 @@ struct Options {
     bool cut_partial = false;
     bool history = false;
     std::optional<std::string> restore;  // the card number as typed
+    bool again = false;                  // a card the pair holds already goes back all the same
     std::string name;
 };
 
@@ -70,6 +71,8 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
             o.cut_partial = true;
         } else if (a == "--history") {
             o.history = true;
+        } else if (a == "--again") {
+            o.again = true;
         } else if (a.rfind("--restore=", 0) == 0) {
             o.restore = a.substr(std::strlen("--restore="));
         } else if (a.size() > 1 && a[0] == '-') {
@@ -93,6 +96,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
     }
     if (o.cut_partial && !o.repair) {
         err << "cardcheck: --cut-partial goes with --repair; " << usage << "\n";
+        return std::nullopt;
+    }
+    if (o.again && !o.restore) {
+        err << "cardcheck: --again goes with --restore; " << usage << "\n";
         return std::nullopt;
     }
     return o;
@@ -251,7 +258,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     p.base = base_name(o.name);
     pairstore::set_lock_notice_name("cardcheck");
     if (o.history) return list_history(p.base, o.edition, out, err);
-    if (o.restore) return restore_card(p.base, *o.restore, o.edition, out, err);
+    if (o.restore) return restore_card(p.base, *o.restore, o.edition, o.again, out, err);
     p.card_name = pairstore::record_name_of(p.base);
     p.index_name = pairstore::index_name_of(p.base);
     // A repair writes what the check read: no other program writes in between.
@@ -322,6 +329,7 @@ int cardcheck_command(const std::vector<std::string>& args, std::ostream& out, s
                "  --version, -V  prints the name and version and ends\n"
                "  --restore=N    puts kept card N back as the last card of the pair; the history\n"
                "                 keeps it (exit code 2 and nothing written when it cannot)\n"
+               "  --again        with --restore: puts the card back though the pair holds it already\n"
                "Exit code: 0 the pair is sound, 1 problems found (with --history: damaged kept\n"
                "cards), 2 the pair or its history could not be read, the repair not written or\n"
                "the card not put back (then the files are as they were).\n";

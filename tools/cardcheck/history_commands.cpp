@@ -1,5 +1,6 @@
 #include "tools/cardcheck/history_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/pairstore/append.h"
@@ -152,7 +153,27 @@ const pairstore::Edition& pair_edition(const std::string& base, int edition, con
     return *e;
 }
 
-int restore(const std::string& base, const std::string& typed, int edition, std::ostream& out) {
+// The number, from 0, of the first whole card of the open card file that
+// holds exactly `card`, or -1. A read that fails refuses the restore.
+std::int32_t card_already_there(dos::File& cards, const pairstore::Edition& e, const pairstore::Bytes& card) {
+    constexpr std::int32_t per_read = 64;
+    const std::int32_t count = dos::file_size(cards);
+    if (dos::io_status() != 0) throw Refusal{dos::failure_line() + "; nothing written"};
+    const auto R = static_cast<std::size_t>(e.record_size);
+    pairstore::Bytes block(static_cast<std::size_t>(per_read) * R);
+    dos::seek_unit(cards, 0);
+    for (std::int32_t first = 0; first < count; first += per_read) {
+        const std::int32_t n = std::min(per_read, count - first);
+        dos::read_block(cards, block.data(), static_cast<std::size_t>(n));
+        if (dos::io_status() != 0) throw Refusal{dos::failure_line() + "; nothing written"};
+        for (std::int32_t i = 0; i < n; ++i)
+            if (std::equal(card.begin(), card.end(), block.begin() + static_cast<long>(i * R)))
+                return first + i;
+    }
+    return -1;
+}
+
+int restore(const std::string& base, const std::string& typed, int edition, bool again, std::ostream& out) {
     const std::string name = pairstore::history_name_of(pairstore::record_name_of(base));
     HistoryReader h;
     open_checked(name, edition, h);
@@ -208,6 +229,19 @@ int restore(const std::string& base, const std::string& typed, int edition, std:
                       " cards, the most a card file can; nothing written");
     if (opened == pairstore::Opened::failed) throw give_up(dos::failure_line() + "; nothing written");
     if (opened == pairstore::Opened::busy) throw give_up(busy_line(base));
+    // Put back twice by mistake, a card would stand twice in the pair.
+    if (!again) {
+        std::int32_t there = -1;
+        try {
+            there = card_already_there(pair.record_file, e, c.card);
+        } catch (const Refusal& r) {
+            throw give_up(r.line);
+        }
+        if (there >= 0)
+            throw give_up(pair.record_name + ": card " + typed + " of " + name + " (" +
+                          call_sign_of(e, c.card) + ") is card " + std::to_string(there + 1) +
+                          " of the pair already; nothing written (--again puts it back once more)");
+    }
     pairstore::Bytes entry(static_cast<std::size_t>(e.entry_size));
     pairstore::entry_of(e, c.card.data(), entry.data());
     const pairstore::Append appended = pairstore::append_card(pair, number, c.card.data(), entry.data());
@@ -248,10 +282,10 @@ int list_history(const std::string& base, int edition, std::ostream& out, std::o
     }
 }
 
-int restore_card(const std::string& base, const std::string& number, int edition, std::ostream& out,
-                 std::ostream& err) {
+int restore_card(const std::string& base, const std::string& number, int edition, bool again,
+                 std::ostream& out, std::ostream& err) {
     try {
-        return restore(base, number, edition, out);
+        return restore(base, number, edition, again, out);
     } catch (const Refusal& r) {
         return reported(err, r);
     }
