@@ -149,6 +149,9 @@ bool correct_record(records::DataRecord& record, int n, records::RecordFiles& pa
         case pairstore::Correction::history_in_the_way:
             history_in_way_notice(t::not_corrected_head, blocking);
             break;
+        case pairstore::Correction::journal_in_the_way:
+            bottom_notice(t::journal_in_way);
+            break;
         case pairstore::Correction::moved:
             bottom_notice(t::card_changed);
             break;

@@ -92,8 +92,9 @@ bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, r
             return true;
         }
         if (blocked != pairstore::CorrectionBlock::none) {
-            bottom_notice(blocked == pairstore::CorrectionBlock::full ? t::file_past_limit
-                                                                      : t::journal_in_way);
+            bottom_notice(blocked == pairstore::CorrectionBlock::full   ? t::file_past_limit
+                          : blocked == pairstore::CorrectionBlock::busy ? t::card_file_busy
+                                                                        : t::journal_in_way);
             pairstore::reopen_scan_at(pair, m);
             return true;
         }

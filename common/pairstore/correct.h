@@ -13,6 +13,7 @@ enum class Correction {
     busy,                // another program wrote the whole wait: nothing written
     history_in_the_way,  // the card could not be kept (`blocking` names what is in the history's
                          // place): nothing written, both closed
+    journal_in_the_way,  // a TEMP.COR that is not this program's stands: nothing written, both closed
 };
 
 // Rewrites card k (from 0) and its entry, under the folder's lock and only
@@ -23,9 +24,12 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
                         const std::uint8_t* entry, std::string* blocking = nullptr);
 
 // Why a correction may not begin: a TEMP.COR stands (the journal could not
-// be made new), the card file holds more cards than a pair may, or a file
-// stands in the history's place (`blocking` gets its name).
-enum class CorrectionBlock { none, journal_in_the_way, full, history_in_the_way };
+// be made new), the card file holds more cards than a pair may, a file
+// stands in the history's place (`blocking` gets its name), or another
+// program wrote the whole wait. A journal whose maker holds the lock is
+// waited for as the lock is; one that stands under the lock was left by a
+// program that ended, and this edition's is finished first.
+enum class CorrectionBlock { none, journal_in_the_way, full, history_in_the_way, busy };
 CorrectionBlock correction_blocked(Pair& pair, std::string* blocking = nullptr);
 
 // At start: a whole journal whose card is still the old or the new one is
