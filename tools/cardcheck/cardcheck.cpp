@@ -1,9 +1,11 @@
 #include "tools/cardcheck/cardcheck.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "common/pairstore/edition_rule.h"
 #include "common/pairstore/history.h"
@@ -176,8 +178,22 @@ const Edition& choose_edition(const Options& o, const Pair& p, std::int64_t card
     return *e;
 }
 
-// The whole check: reads both files once, and builds the new index for a repair.
-void check(const Options& o, Pair& p) {
+// True when the files read are no longer the pair's, or a deletion of
+// another program is putting its copies in place: what was read may mix two
+// pairs. A look that fails says so too.
+bool replaced_while_read(dos::File& cards, dos::File& index, bool index_missing) {
+    const std::uint16_t earlier = dos::io_result();
+    bool replaced = !dos::still_bound(cards) || (!index_missing && !dos::still_bound(index)) ||
+                    dos::file_exists(pairstore::renames_marker_name, dos::NameCase::exact) ||
+                    dos::file_exists(pairstore::begun_marker_name, dos::NameCase::exact);
+    if (dos::io_result() != 0) replaced = true;
+    dos::set_io_status(earlier);
+    return replaced;
+}
+
+// The whole check: reads both files once, and builds the new index for a
+// repair. `replaced` says whether the pair changed under the read.
+void check_once(const Options& o, Pair& p, bool& replaced) {
     switch (kind_of(p.card_name, ".DTA")) {
         case Kind::missing:
             throw Stop{p.card_name + ": no such card file in this folder"};
@@ -231,6 +247,7 @@ void check(const Options& o, Pair& p) {
             }
         }
         p.findings = checker.finish();
+        replaced = replaced_while_read(cards, index, p.index_missing);
         dos::close_file(cards);
         if (!p.index_missing) dos::close_file(index);
         if (dos::io_status() != 0) throw Stop{dos::failure_line()};
@@ -238,6 +255,24 @@ void check(const Options& o, Pair& p) {
         close_quietly(cards);
         close_quietly(index);
         throw;
+    }
+}
+
+// A check without the lock meets another program's deletion now and then
+// (a repair holds the lock, so no deletion runs under it):
+// read again, a little later, before anything is reported.
+void check(const Options& o, Pair& p) {
+    constexpr int reads = 4;
+    for (int read = 1;; ++read) {
+        Pair fresh;
+        fresh.base = p.base;
+        fresh.card_name = p.card_name;
+        fresh.index_name = p.index_name;
+        bool replaced = false;
+        check_once(o, fresh, replaced);
+        p = std::move(fresh);
+        if (!replaced || read == reads || o.repair) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * read));
     }
 }
 
