@@ -51,7 +51,6 @@ bool delete_record(records::RecordFiles& pair, int k, const records::DataRecord&
     draw_text(centre_x_for_length(t::deleting_line2.cells), 185, t::deleting_line2);
     std::string blocking;
     const Compaction result = compact_pair(pair, k, shown.data(), &blocking);
-    history_notice();
     pairstore::reopen_scan_at(pair, result == Compaction::deleted ? k : k + 1);
     switch (result) {
         case Compaction::deleted:
@@ -69,6 +68,9 @@ bool delete_record(records::RecordFiles& pair, int k, const records::DataRecord&
             bottom_notice(line);
             return true;
         }
+        case Compaction::history_in_the_way:
+            history_in_way_notice(t::in_way_head, blocking);
+            return true;
         case Compaction::pending:
             bottom_notice(t::deletion_pending);
             break;

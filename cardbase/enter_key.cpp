@@ -2,7 +2,6 @@
 
 #include "cardbase/texts.h"
 #include "common/dialogs/dialogs.h"
-#include "common/pairstore/history.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/text.h"
@@ -25,8 +24,11 @@ void unreadable_notice(std::uint16_t code) {
     bottom_notice(line);
 }
 
-void history_notice() {
-    if (pairstore::history_refusal_news()) bottom_notice(texts::cardbase::history_not_kept);
+void history_in_way_notice(std::string_view head, const std::string& name) {
+    std::string line(head);
+    line += name;
+    line += texts::cardbase::history_in_way_tail.text;
+    bottom_notice(line);
 }
 
 }  // namespace cardbase

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/dialogs/dialogs.h"
@@ -16,9 +17,9 @@ void enter_key_notice(int x, int y, int outline_colour, int text_colour, std::st
 // The record manager's screens tell their notices on the bottom line.
 using dialogs::bottom_notice;
 
-// After a deletion or a correction: the notice that its card could not be
-// kept in the history, once a run, when a file of that name is not one.
-void history_notice();
+// A deletion or a correction refused because the file `name` stands in the
+// history's place; `head` says which ("Card not deleted: ").
+void history_in_way_notice(std::string_view head, const std::string& name);
 // "The card file cannot be read (DOS error n). Press Enter." on the bottom line.
 void unreadable_notice(std::uint16_t code);
 

@@ -95,7 +95,8 @@ void closing_panel() {
 }  // namespace
 
 bool test_open_help(dos::File& file) {
-    dos::open_file(file, help_page_size);
+    // Only read, as every data file the program never writes.
+    dos::open_file_reading(file, help_page_size);
     const bool opened = dos::io_result() == 0;
     if (opened) {
         dos::close_file(file);
@@ -142,7 +143,7 @@ void view_help_pages(const HelpInstance& help) {
     int page = 0;
     int state = no_key;
     for (;;) {
-        dos::open_file(file, help_page_size);
+        dos::open_file_reading(file, help_page_size);
         if (dos::io_result() == 0) break;
         if (dosui::ask_retry_abort() != 'R') return;
     }

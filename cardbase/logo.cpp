@@ -41,7 +41,9 @@ void light_by_brightness(int x, int y, int width) {
 void draw_fig_file(int x, int y, const std::string& name) {
     dos::File file;
     dos::assign(file, name);
-    dos::open_file(file, 1);
+    // Only read: a folder of another user's files (an old disk copied by
+    // someone else) still shows its logo.
+    dos::open_file_reading(file, 1);
     if (dos::io_result() != 0) {
         std::fprintf(stderr, "%s: %s\n", plat::program_name(), dos::failure_line().c_str());
         plat::leave_graphics();
@@ -85,7 +87,7 @@ std::int32_t logo_size = 0;
 int check_logo() {
     dos::File file;
     dos::assign(file, records::edition::logo_file);
-    dos::open_file(file, 1);
+    dos::open_file_reading(file, 1);
     dos::guard();
     logo_size = dos::file_size(file);
     dos::guard();

@@ -140,12 +140,18 @@ bool correct_record(records::DataRecord& record, int n, records::RecordFiles& pa
         if (key == ' ') edit_field(record, entry, row, cursor_x, y);
     }
     // Every step is guarded: a card that cannot be written back ends the program.
+    std::string blocking;
     const pairstore::Correction result =
-        pairstore::correct_card(pair, n - 1, shown.data(), record.data(), entry.data());
-    history_notice();
+        pairstore::correct_card(pair, n - 1, shown.data(), record.data(), entry.data(), &blocking);
     switch (result) {
         case pairstore::Correction::corrected:
             return true;
+        case pairstore::Correction::history_in_the_way:
+            history_in_way_notice(t::not_corrected_head, blocking);
+            break;
+        case pairstore::Correction::journal_in_the_way:
+            bottom_notice(t::journal_in_way);
+            break;
         case pairstore::Correction::moved:
             bottom_notice(t::card_changed);
             break;

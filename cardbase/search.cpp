@@ -84,10 +84,17 @@ bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, r
     for (;;) {
         const int m = pairstore::card_position(pair);
         // Refused before anything is typed: the card would not be stored.
-        const pairstore::CorrectionBlock blocked = pairstore::correction_blocked(pair);
+        std::string in_way;
+        const pairstore::CorrectionBlock blocked = pairstore::correction_blocked(pair, &in_way);
+        if (blocked == pairstore::CorrectionBlock::history_in_the_way) {
+            history_in_way_notice(t::not_corrected_head, in_way);
+            pairstore::reopen_scan_at(pair, m);
+            return true;
+        }
         if (blocked != pairstore::CorrectionBlock::none) {
-            bottom_notice(blocked == pairstore::CorrectionBlock::full ? t::file_past_limit
-                                                                      : t::journal_in_way);
+            bottom_notice(blocked == pairstore::CorrectionBlock::full   ? t::file_past_limit
+                          : blocked == pairstore::CorrectionBlock::busy ? t::card_file_busy
+                                                                        : t::journal_in_way);
             pairstore::reopen_scan_at(pair, m);
             return true;
         }

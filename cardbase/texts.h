@@ -196,10 +196,11 @@ inline constexpr FreeText in_way_head{"Card not deleted: ", 18};
 inline constexpr FreeText in_way_tail{" is in the way. Press Enter.", 28};
 inline constexpr FreeText deletion_pending{
     "The deletion is finished before the card file is used again. Press Enter.", 76};
-// A deleted or corrected card is kept in the history beside the pair; this
-// says once a run that a file of its name is not a history.
-inline constexpr ScreenText history_not_kept{
-    "History not kept: this card file's .HIS file is not a history. Press Enter.", 75};
+// A deleted or corrected card is kept in the history beside the pair; where
+// a file of its name (or its work name) is not one, the change is refused.
+// The file's name goes between a head and the tail.
+inline constexpr FreeText not_corrected_head{"Card not corrected: ", 20};
+inline constexpr FreeText history_in_way_tail{" is no history: move it away. Press Enter.", 42};
 
 // Changing the card file.
 inline constexpr FreeText change_caption{"Change card file", 17};

@@ -1,5 +1,8 @@
 #include "common/pairstore/append.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "common/pairstore/compact.h"
 #include "common/pairstore/pair_lock.h"
 
@@ -31,13 +34,26 @@ bool cut_back(dos::File& file, std::int32_t units) {
 
 // Opens both files again when another program's deletion put new ones
 // under their names: a write always goes to the files that stand there now.
-bool follow_renames(Pair& pair) {
+// Then measures both, in whole units.
+bool follow_renames(Pair& pair, std::int32_t& cards, std::int32_t& entries) {
     bool bound = false;
-    if (!step_ok([&] { bound = dos::still_bound(pair.record_file) && dos::still_bound(pair.index_file); }))
+    std::int64_t card_bytes = 0, entry_bytes = 0;
+    if (!step_ok([&] {
+            bound = dos::still_bound(pair.record_file, &card_bytes) &&
+                    dos::still_bound(pair.index_file, &entry_bytes);
+        }))
         return false;
-    if (bound) return true;
+    if (bound) {
+        // The looks that found them bound measured them too.
+        cards = static_cast<std::int32_t>(
+            std::min<std::int64_t>(card_bytes / pair.edition->record_size, INT32_MAX));
+        entries = static_cast<std::int32_t>(
+            std::min<std::int64_t>(entry_bytes / pair.edition->entry_size, INT32_MAX));
+        return true;
+    }
     return step_ok([&] { dos::open_file(pair.record_file, record_unit(pair)); }) &&
-           step_ok([&] { dos::open_file(pair.index_file, entry_unit(pair)); });
+           step_ok([&] { dos::open_file(pair.index_file, entry_unit(pair)); }) &&
+           size_of(pair.record_file, cards) && size_of(pair.index_file, entries);
 }
 
 }  // namespace
@@ -46,11 +62,10 @@ Append append_card(Pair& pair, std::int32_t& number, const std::uint8_t* record,
     const WriteLock lock;
     if (lock.busy()) return Append::busy;
     if (!finish_pending_deletion() && deletion_due_elsewhere(pair)) return Append::busy;
-    if (!follow_renames(pair)) return Append::not_stored;
     // Measured again under the lock: another program may have added or
     // deleted cards since this one last wrote.
     std::int32_t cards = 0, entries = 0;
-    if (!size_of(pair.record_file, cards) || !size_of(pair.index_file, entries)) return Append::not_stored;
+    if (!follow_renames(pair, cards, entries)) return Append::not_stored;
     if (cards >= max_cards) return Append::not_stored;
     if (entries < cards) {
         if (!complete_index(pair, cards, entries))
@@ -70,7 +85,11 @@ Append append_card(Pair& pair, std::int32_t& number, const std::uint8_t* record,
         !step_ok([&] { dos::seek_unit(pair.index_file, cards); }))
         return Append::not_stored;
     const bool card_written = step_ok([&] { dos::write_unit(pair.record_file, record); });
-    const bool stored = card_written && step_ok([&] { dos::write_unit(pair.index_file, entry); });
+    // On the disk before the screen says stored and shows the next blank
+    // card, the card first: an entry never stands for a card the disk lost.
+    const bool stored = card_written && step_ok([&] { dos::write_unit(pair.index_file, entry); }) &&
+                        step_ok([&] { dos::flush_file(pair.record_file); }) &&
+                        step_ok([&] { dos::flush_file(pair.index_file); });
     if (stored) {
         number = cards;
         return Append::stored;

@@ -16,7 +16,8 @@ Opened open_for_append(Pair& pair, std::int32_t& number);
 // under the pair's names now (busy: another program wrote the whole wait). Both sizes are measured first and
 // nothing is written when a size, a seek or the index's completion fails; on a failed write each file goes
 // back to exactly what it held, and a file that cannot be put back is told apart (damaged), without cutting
-// the other to match.
+// the other to match. A stored card and its entry are flushed to the disk,
+// the card file first.
 enum class Append { stored, not_stored, damaged, busy };
 Append append_card(Pair& pair, std::int32_t& number, const std::uint8_t* record, const std::uint8_t* entry);
 

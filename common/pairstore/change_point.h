@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "common/pairstore/pair.h"
 
@@ -22,7 +23,8 @@ struct CardChange {
 // Called once for every deletion and correction, just before the step that
 // commits it (the deletion's "renames due" marker, the correction's
 // journal). False stops the change with nothing of the pair written; the
-// I/O status then holds why.
-bool before_change(const CardChange& change);
+// I/O status then holds why, or, with the status clear, `blocking` names the
+// file that stands in the history's place.
+bool before_change(const CardChange& change, std::string* blocking = nullptr);
 
 }  // namespace pairstore

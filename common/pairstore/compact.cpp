@@ -204,7 +204,8 @@ void copy_cards(Pair& pair, std::int32_t k, std::int32_t& cards, Bytes& gone, St
     const Edition& e = *pair.edition;
     dos::File work;
     dos::assign(work, work_record_name);
-    dos::create_new_file(work, static_cast<std::uint32_t>(e.record_size));
+    // The new files keep what the user set on the old ones: a private pair stays private.
+    dos::create_new_file(work, static_cast<std::uint32_t>(e.record_size), owner_like(pair.record_name));
     if (steps.ok()) dos::open_file(pair.record_file, static_cast<std::uint32_t>(e.record_size));
     if (steps.ok()) cards = dos::file_size(pair.record_file);
     if (steps.ok() && k < cards) {
@@ -226,7 +227,7 @@ void copy_entries(Pair& pair, std::int32_t k, std::int32_t cards, Steps& steps) 
     const Edition& e = *pair.edition;
     dos::File work;
     dos::assign(work, work_index_name);
-    dos::create_new_file(work, static_cast<std::uint32_t>(e.entry_size));
+    dos::create_new_file(work, static_cast<std::uint32_t>(e.entry_size), owner_like(pair.index_name));
     std::int32_t entries = 0;
     if (steps.ok()) dos::open_file(pair.index_file, static_cast<std::uint32_t>(e.entry_size));
     if (steps.ok()) entries = std::min(dos::file_size(pair.index_file), cards);
@@ -373,8 +374,16 @@ Compaction compact_pair(Pair& pair, std::int32_t k, const std::uint8_t* shown, s
     if (steps.ok()) copy_cards(pair, k, cards, gone, steps);
     if (steps.ok()) copy_entries(pair, k, cards, steps);
     bool renames_marked = false;
-    if (steps.ok() && k < cards && !before_change({ChangeKind::deletion, pair, k, gone, {}})) {
-        if (dos::io_status() == 0) dos::set_io_status(5);
+    std::string history_blocking;
+    if (steps.ok() && k < cards &&
+        !before_change({ChangeKind::deletion, pair, k, gone, {}}, &history_blocking)) {
+        if (dos::io_status() == 0 && history_blocking.empty()) dos::set_io_status(5);
+        if (!history_blocking.empty()) {
+            dos::io_result();
+            undo_deletion();
+            if (blocking != nullptr) *blocking = history_blocking;
+            return leave(Compaction::history_in_the_way);
+        }
         steps.ok();
     }
     if (steps.ok()) {

@@ -7,13 +7,14 @@
 namespace pairstore {
 
 enum class Compaction {
-    deleted,     // both files hold the new copies
-    failed,      // both files as they were, the work files gone
-    in_the_way,  // a work file of another origin is there: nothing touched
-    pending,     // both copies whole, a rename failed: the next write or start finishes it
-    moved,       // card k is no longer the card shown: nothing touched
-    busy,        // another program wrote the whole wait: nothing touched
-    full,        // the card file holds more cards than a pair may: not copied
+    deleted,             // both files hold the new copies
+    failed,              // both files as they were, the work files gone
+    in_the_way,          // a work file of another origin is there: nothing touched
+    pending,             // both copies whole, a rename failed: the next write or start finishes it
+    moved,               // card k is no longer the card shown: nothing touched
+    busy,                // another program wrote the whole wait: nothing touched
+    full,                // the card file holds more cards than a pair may: not copied
+    history_in_the_way,  // the card could not be kept: `blocking` names the file in the history's place
 };
 
 // Writes both files of the pair again without card k; both files must be

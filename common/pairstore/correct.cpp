@@ -5,17 +5,56 @@
 #include "common/pairstore/change_point.h"
 #include "common/pairstore/compact.h"
 #include "common/pairstore/correction_journal.h"
+#include "common/pairstore/history.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair_lock.h"
 
 namespace pairstore {
 
+namespace {
+
+// Under the lock: a journal of this edition is finished and dropped; true
+// when no TEMP.COR stands then.
+bool no_journal_left(const Edition& edition) {
+    if (journal_origin(edition, dos::NameCase::any) == JournalOrigin::none) return true;
+    finish_pending_correction(edition);
+    return journal_origin(edition, dos::NameCase::any) == JournalOrigin::none;
+}
+
+// Closes both files of a change that does not go ahead, the status as it was.
+void close_untouched(Pair& pair) {
+    const std::uint16_t earlier = dos::io_result();
+    close_pair(pair);
+    dos::io_result();
+    dos::set_io_status(earlier);
+}
+
+}  // namespace
+
 Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, const std::uint8_t* record,
-                        const std::uint8_t* entry) {
+                        const std::uint8_t* entry, std::string* blocking) {
     const std::uint32_t R = record_unit(pair), E = entry_unit(pair);
     const WriteLock lock;
     if (lock.busy()) return Correction::busy;
     if (!finish_pending_deletion() && deletion_due_elsewhere(pair)) return Correction::busy;
+    // Under the lock a journal is a dead program's: this edition's is
+    // finished (its card may be this one), any other stays in the way. A
+    // look that fails ends the program, as every step here, and so does one
+    // of ours that could not be finished.
+    if (dos::standing(correction_journal_name) != dos::Standing::missing) {
+        dos::guard();
+        finish_pending_correction(*pair.edition);
+        const dos::Standing left = dos::standing(correction_journal_name);
+        dos::guard();
+        if (left != dos::Standing::missing) {
+            if (journal_origin(*pair.edition, dos::NameCase::any) == JournalOrigin::own) {
+                dos::set_io_status(5);
+                dos::guard();
+            }
+            return Correction::journal_in_the_way;
+        }
+    }
+    dos::guard();
     // Opened anew: the files under the pair's names now, whatever another
     // program renamed over them since the card was read.
     dos::open_file(pair.record_file, R);
@@ -32,13 +71,16 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
         dos::guard();
     }
     if (k >= cards || !std::equal(before.begin(), before.end(), shown)) {
-        const std::uint16_t earlier = dos::io_result();
-        close_pair(pair);
-        dos::io_result();
-        dos::set_io_status(earlier);
+        close_untouched(pair);
         return Correction::moved;
     }
-    if (!before_change({ChangeKind::correction, pair, k, before, {record, R}})) {
+    std::string history_blocking;
+    if (!before_change({ChangeKind::correction, pair, k, before, {record, R}}, &history_blocking)) {
+        if (!history_blocking.empty()) {
+            close_untouched(pair);
+            if (blocking != nullptr) *blocking = history_blocking;
+            return Correction::history_in_the_way;
+        }
         if (dos::io_status() == 0) dos::set_io_status(5);
         dos::guard();
     }
@@ -69,11 +111,19 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
     return Correction::corrected;
 }
 
-CorrectionBlock correction_blocked(Pair& pair) {
+CorrectionBlock correction_blocked(Pair& pair, std::string* blocking) {
     // Any case: the journal is made new, which a twin in another case would
-    // refuse; better the notice before the card is typed.
-    if (journal_origin(*pair.edition, dos::NameCase::any) != JournalOrigin::none)
-        return CorrectionBlock::journal_in_the_way;
+    // refuse; better the notice before the card is typed. Another program
+    // correcting now holds the lock while its journal stands.
+    if (journal_origin(*pair.edition, dos::NameCase::any) != JournalOrigin::none) {
+        const WriteLock lock;
+        if (lock.busy()) return CorrectionBlock::busy;
+        if (!no_journal_left(*pair.edition)) return CorrectionBlock::journal_in_the_way;
+    }
+    if (std::string in_way = history_in_the_way(pair); !in_way.empty()) {
+        if (blocking != nullptr) *blocking = std::move(in_way);
+        return CorrectionBlock::history_in_the_way;
+    }
     std::uint16_t failed = 0;
     const std::int32_t cards = card_count(pair, failed);
     dos::io_result();
@@ -107,10 +157,12 @@ void finish_pending_correction(const Edition& edition) {
                                  (same_keys(edition, entry.data(), note.before.data()) ||
                                   same_keys(edition, entry.data(), note.after.data()));
         if (in_progress) {
+            // Each step only after the one before went well: a write after a
+            // failed seek would land on another card.
             dos::seek_unit(pair.record_file, note.k);
-            dos::write_unit(pair.record_file, note.after.data());
-            dos::seek_unit(pair.index_file, note.k);
-            dos::write_unit(pair.index_file, note.entry.data());
+            if (dos::io_status() == 0) dos::write_unit(pair.record_file, note.after.data());
+            if (dos::io_status() == 0) dos::seek_unit(pair.index_file, note.k);
+            if (dos::io_status() == 0) dos::write_unit(pair.index_file, note.entry.data());
         }
         if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
         if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);

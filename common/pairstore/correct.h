@@ -8,9 +8,12 @@
 namespace pairstore {
 
 enum class Correction {
-    corrected,  // both files open at unit k + 1
-    moved,      // card k is no longer the card shown: nothing written, both closed
-    busy,       // another program wrote the whole wait: nothing written
+    corrected,           // both files open at unit k + 1
+    moved,               // card k is no longer the card shown: nothing written, both closed
+    busy,                // another program wrote the whole wait: nothing written
+    history_in_the_way,  // the card could not be kept (`blocking` names what is in the history's
+                         // place): nothing written, both closed
+    journal_in_the_way,  // a TEMP.COR that is not this program's stands: nothing written, both closed
 };
 
 // Rewrites card k (from 0) and its entry, under the folder's lock and only
@@ -18,12 +21,16 @@ enum class Correction {
 // card that cannot be written back ends the program. Leaves both files open
 // at unit k + 1, so that a scan or an append can go on from there.
 Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, const std::uint8_t* record,
-                        const std::uint8_t* entry);
+                        const std::uint8_t* entry, std::string* blocking = nullptr);
 
 // Why a correction may not begin: a TEMP.COR stands (the journal could not
-// be made new), or the card file holds more cards than a pair may.
-enum class CorrectionBlock { none, journal_in_the_way, full };
-CorrectionBlock correction_blocked(Pair& pair);
+// be made new), the card file holds more cards than a pair may, a file
+// stands in the history's place (`blocking` gets its name), or another
+// program wrote the whole wait. A journal whose maker holds the lock is
+// waited for as the lock is; one that stands under the lock was left by a
+// program that ended, and this edition's is finished first.
+enum class CorrectionBlock { none, journal_in_the_way, full, history_in_the_way, busy };
+CorrectionBlock correction_blocked(Pair& pair, std::string* blocking = nullptr);
 
 // At start: a whole journal whose card is still the old or the new one is
 // written again; any other journal is dropped. Failures are left for later.

@@ -61,7 +61,8 @@ void note_correction(const Pair& pair, std::int32_t k, const std::uint8_t* befor
     dos::File file;
     dos::assign(file, correction_journal_name);
     // Made new: corrections are refused while any other TEMP.COR stands.
-    dos::create_new_file(file, static_cast<std::uint32_t>(size));
+    // It holds the card: as private as the card file.
+    dos::create_new_file(file, static_cast<std::uint32_t>(size), owner_like(pair.record_name));
     dos::guard();
     dos::write_unit(file, j.data());
     dos::guard();

@@ -53,17 +53,6 @@ const Edition* edition_of_header(const std::uint8_t* bytes) {
     return nullptr;
 }
 
-// True when `bytes` are the start of a header of `e` (or of either edition
-// when `e` is null): a history whose making was stopped.
-bool header_start(const std::uint8_t* bytes, std::size_t n, const Edition* e) {
-    for (const Edition* each : {&edition1, &edition2}) {
-        if (e != nullptr && each != e) continue;
-        const Header h = header_of(*each);
-        if (std::equal(bytes, bytes + n, h.begin())) return true;
-    }
-    return false;
-}
-
 plat::DateTime host_time() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -112,11 +101,49 @@ void erase_quietly(const std::string& name) {
     dos::set_io_status(kept);
 }
 
+// The work name of a history holds a history being written: made new,
+// never a link. One that holds a history of this edition or the start of one
+// (an empty file included: stopped before its first write) is a stopped
+// write's; anything else is a stranger's.
+enum class WorkLook { missing, stopped_write, stranger, failed };
+WorkLook look_at_work(const std::string& work, const Edition& e) {
+    const dos::Standing st = dos::standing(work);
+    if (dos::io_status() != 0) return WorkLook::failed;
+    if (st == dos::Standing::missing) return WorkLook::missing;
+    if (st == dos::Standing::other) return WorkLook::stranger;
+    if (st == dos::Standing::empty_file) return WorkLook::stopped_write;
+    dos::File file;
+    dos::assign(file, work);
+    dos::open_text(file);
+    const std::int64_t size = dos::file_bytes(file);
+    Header head{};
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(size, history_header_size));
+    if (dos::io_status() == 0 && n > 0) dos::read_block(file, head.data(), n);
+    close_quietly(file);
+    if (dos::io_status() != 0) return WorkLook::failed;
+    const Header ours = header_of(e);
+    return std::equal(head.begin(), head.begin() + static_cast<long>(n), ours.begin())
+               ? WorkLook::stopped_write
+               : WorkLook::stranger;
+}
+
+// Under the lock, a stopped write's work file was left by a program that is
+// gone and is removed: what it held is in the history still. True when the
+// name is free; false with the status clear when a stranger's file stands
+// there, which is left alone.
+bool free_work_name(const std::string& work, const Edition& e) {
+    const WorkLook look = look_at_work(work, e);
+    if (look != WorkLook::stopped_write) return look == WorkLook::missing;
+    dos::File file;
+    dos::assign(file, work);
+    dos::erase_file(file);
+    return dos::io_status() == 0;
+}
+
 // Drops the oldest cards of a history of `count` cards so that
 // history_cards_after_trim remain: the newest, under a work file that
 // replaces the history whole. Whatever fails leaves the history as it was,
-// over its bound until the next change; a work file that is there already
-// is not this run's and is left alone.
+// over its bound until the next change, which starts the trim anew.
 void trim_history(const std::string& name, const Edition& e, std::int32_t count) {
     const std::uint16_t earlier = dos::io_result();
     const std::string work_file = work_name(name);
@@ -124,7 +151,7 @@ void trim_history(const std::string& name, const Edition& e, std::int32_t count)
     const std::int32_t keep = history_cards_after_trim;
     dos::File work, from;
     dos::assign(work, work_file);
-    dos::create_new_file(work, 1);
+    dos::create_new_file(work, 1, owner_like(name));
     if (dos::io_result() != 0) {
         dos::set_io_status(earlier);
         return;
@@ -152,26 +179,46 @@ void trim_history(const std::string& name, const Edition& e, std::int32_t count)
     dos::set_io_status(earlier);
 }
 
-// A folder under the history's name refuses to open like a file without
-// permission; only the first is not a history.
-bool is_folder(const std::string& name) {
-    const std::uint16_t kept = dos::io_result();
-    bool folder = false;
-    for (const dos::DirEntry& e : dos::search_directory(".HIS"))
-        if (same_name(e.name, name)) folder = (e.attributes & 0x10) != 0;
-    dos::io_result();
-    dos::set_io_status(kept);
-    return folder;
+enum class Look { missing, ours, stranger, failed };
+
+// What stands under the history's name, links followed: a history of this
+// edition (then open, for reading and writing when `write`, with its size in
+// bytes), nothing, or a stranger's file that is never written: anything
+// without this edition's whole header, an empty file included, a link that
+// leads nowhere, a folder, a FIFO or a device. A failed look keeps its code.
+Look look_at(const std::string& name, const Edition& e, dos::File& file, std::int32_t& size, bool write) {
+    const bool there = dos::file_exists(name);
+    if (dos::io_status() != 0) return Look::failed;
+    if (!there) return Look::missing;
+    dos::assign(file, name);
+    if (write)
+        dos::open_file(file, 1);
+    else
+        dos::open_file_reading(file, 1);
+    if (const std::uint16_t code = dos::io_status(); code == 2 || code == 5) {
+        const std::uint16_t kept = dos::io_result();
+        const dos::Standing st = dos::standing(name);
+        const bool failed_look = dos::io_result() != 0;
+        // A plain file that refuses us is one whose permissions say no.
+        if (code == 2 || (!failed_look && st == dos::Standing::other)) return Look::stranger;
+        dos::set_io_status(kept);
+        return Look::failed;
+    }
+    if (dos::io_status() != 0) return Look::failed;
+    size = dos::file_size(file);
+    Header header{};
+    if (dos::io_status() == 0 && size >= history_header_size)
+        dos::read_block(file, header.data(), header.size());
+    if (dos::io_status() != 0) return Look::failed;
+    if (size < history_header_size || edition_of_header(header.data()) != &e) {
+        close_quietly(file);
+        return Look::stranger;
+    }
+    return Look::ours;
 }
 
-std::string told_name;
-bool refusal_news = false;
-
-Kept not_history(const std::string& name, std::uint16_t earlier) {
-    if (!same_name(told_name, name)) {
-        told_name = name;
-        refusal_news = true;
-    }
+Kept in_the_way(const std::string& name, std::string* blocking, std::uint16_t earlier) {
+    if (blocking != nullptr) *blocking = name;
     dos::io_result();
     dos::set_io_status(earlier);
     return Kept::not_history;
@@ -186,24 +233,29 @@ Kept failed(dos::File& file, std::uint16_t earlier) {
     return Kept::failed;
 }
 
-Kept keep_in_new_history(const std::string& name, const Edition& e, const Bytes& entry,
-                         std::uint16_t earlier) {
+// A new history is written whole under the work name, with the card file's
+// mode, and only then takes the history's name (never over a file that came
+// there): the name never holds a history that is not whole.
+Kept keep_in_new_history(const Pair& pair, const std::string& name, const std::string& work_file,
+                         const Bytes& entry, std::uint16_t earlier) {
+    const Edition& e = *pair.edition;
     dos::File file;
-    dos::assign(file, name);
-    // Made new: a link or a file that came in the meantime is not taken over.
-    dos::create_new_file(file, 1);
+    dos::assign(file, work_file);
+    dos::create_new_file(file, 1, owner_like(pair.record_name));
     if (dos::io_status() != 0) return failed(file, earlier);
     const Header header = header_of(e);
     Bytes all(header.begin(), header.end());
     all.insert(all.end(), entry.begin(), entry.end());
     dos::write_block(file, all.data(), all.size());
     if (dos::io_status() == 0) dos::close_file(file);
+    if (dos::io_status() == 0) dos::rename_file(file, name);
     if (dos::io_status() == 0) dos::sync_directory();
     if (dos::io_status() != 0) {
         const std::uint16_t code = dos::io_result();
         close_quietly(file);
-        // Ours, and holding no card yet.
-        erase_quietly(name);
+        // Ours, and holding no card of the pair's yet.
+        if (dos::file_exists(work_file, dos::NameCase::exact)) erase_quietly(work_file);
+        dos::io_result();
         dos::set_io_status(code);
         return Kept::failed;
     }
@@ -221,48 +273,29 @@ std::string history_name_of(std::string_view record_name) {
     return std::string(base) + ".HIS";
 }
 
-Kept keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> card) {
+Kept keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> card, std::string* blocking) {
     const Edition& e = *pair.edition;
     const std::string name = history_name_of(pair.record_name);
+    const std::string work_file = work_name(name);
     const std::uint16_t earlier = dos::io_result();
     const Bytes entry = entry_for(e, kind, card);
-    const bool there = dos::file_exists(name);
     dos::File file;
+    std::int32_t size = 0;
+    const Look look = look_at(name, e, file, size, true);
+    if (look == Look::failed) return failed(file, earlier);
+    if (look == Look::stranger) return in_the_way(name, blocking, earlier);
+    // A leftover of a stopped write goes first; a stranger's file under the
+    // work name only stops a history from being made or trimmed.
+    const bool work_free = free_work_name(work_file, e);
     if (dos::io_status() != 0) return failed(file, earlier);
-    if (!there) return keep_in_new_history(name, e, entry, earlier);
-
-    dos::assign(file, name);
-    dos::open_file(file, 1);
-    // There, yet nothing to open: a link that leads nowhere. It is left
-    // alone, as is any name that is not a history.
-    if (dos::io_status() == 2) return not_history(name, earlier);
-    if (dos::io_status() == 5 && is_folder(name)) return not_history(name, earlier);
-    const std::int32_t size = dos::file_size(file);
-    if (dos::io_status() != 0) return failed(file, earlier);
-    Header header{};
-    const auto head = static_cast<std::size_t>(std::min(size, history_header_size));
-    if (head > 0) dos::read_block(file, header.data(), head);
-    if (dos::io_status() != 0) return failed(file, earlier);
-    const std::int32_t ES = history_entry_size(e);
-    std::int32_t count = 0;
-    if (size < history_header_size) {
-        // Our own history, stopped while it was made: its header is written again.
-        if (!header_start(header.data(), head, &e)) {
-            close_quietly(file);
-            return not_history(name, earlier);
-        }
-        dos::truncate_units(file, 0);
-        const Header whole = header_of(e);
-        dos::write_block(file, whole.data(), whole.size());
-    } else if (edition_of_header(header.data()) != &e) {
-        // Not a history, or one of the other edition's cards.
-        close_quietly(file);
-        return not_history(name, earlier);
-    } else {
-        count = (size - history_header_size) / ES;
+    if (look == Look::missing) {
+        if (!work_free) return in_the_way(work_file, blocking, earlier);
+        return keep_in_new_history(pair, name, work_file, entry, earlier);
     }
+    const std::int32_t ES = history_entry_size(e);
+    const std::int32_t count = (size - history_header_size) / ES;
     const std::int32_t end = history_header_size + count * ES;
-    if (dos::io_status() == 0 && size > end) dos::truncate_units(file, end);
+    if (size > end) dos::truncate_units(file, end);
     if (dos::io_status() == 0) dos::seek_unit(file, end);
     if (dos::io_status() == 0) dos::write_block(file, entry.data(), entry.size());
     if (dos::io_status() != 0) {
@@ -276,18 +309,32 @@ Kept keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> 
     }
     dos::close_file(file);
     if (dos::io_status() != 0) return failed(file, earlier);
-    if (count + 1 > max_history_cards) trim_history(name, e, count + 1);
+    if (count + 1 > max_history_cards && work_free) trim_history(name, e, count + 1);
     dos::set_io_status(earlier);
     return Kept::kept;
 }
 
-void set_history_clock(HistoryClock clock) { history_clock = clock != nullptr ? clock : host_time; }
-
-bool history_refusal_news() {
-    const bool news = refusal_news;
-    refusal_news = false;
-    return news;
+std::string history_in_the_way(const Pair& pair) {
+    const std::uint16_t earlier = dos::io_result();
+    const std::string name = history_name_of(pair.record_name);
+    dos::File file;
+    std::int32_t size = 0;
+    std::string in_way;
+    const Look look = look_at(name, *pair.edition, file, size, false);
+    close_quietly(file);
+    if (look == Look::stranger) {
+        in_way = name;
+    } else if (look == Look::missing) {
+        // Looked at only: without the lock a work file may be another program's.
+        const std::string work_file = work_name(name);
+        if (look_at_work(work_file, *pair.edition) == WorkLook::stranger) in_way = work_file;
+    }
+    dos::io_result();
+    dos::set_io_status(earlier);
+    return in_way;
 }
+
+void set_history_clock(HistoryClock clock) { history_clock = clock != nullptr ? clock : host_time; }
 
 bool open_history(const std::string& name, HistoryReader& reader) {
     reader.state = HistoryReader::State::missing;
@@ -301,30 +348,30 @@ bool open_history(const std::string& name, HistoryReader& reader) {
     if (!there) return true;
     dos::assign(reader.file, name);
     dos::open_text(reader.file);
-    const std::int32_t size = dos::file_size(reader.file);
-    if (dos::io_status() != 0) {
-        close_quietly(reader.file);
-        return false;
-    }
-    Header header{};
-    const auto head = static_cast<std::size_t>(std::min(size, history_header_size));
-    if (head > 0) dos::read_block(reader.file, header.data(), head);
-    if (dos::io_status() != 0) {
-        close_quietly(reader.file);
-        return false;
-    }
-    reader.state = HistoryReader::State::not_history;
-    if (size < history_header_size) {
-        if (header_start(header.data(), head, nullptr)) {
-            reader.state = HistoryReader::State::history;
-            reader.cut_short = size;
-            if (head > 17) reader.edition = edition_by_number(header[17]);
-        } else {
-            close_quietly(reader.file);
+    if (const std::uint16_t code = dos::io_status(); code == 2 || code == 5) {
+        // A link that leads nowhere, a folder, a FIFO or a device: refused
+        // at once, as the record managers refuse it.
+        const std::uint16_t kept = dos::io_result();
+        const bool other = dos::standing(name) == dos::Standing::other;
+        if (dos::io_result() == 0 && (code == 2 || other)) {
+            reader.state = HistoryReader::State::not_history;
+            return true;
         }
-        return true;
+        dos::set_io_status(kept);
+        return false;
     }
-    reader.edition = edition_of_header(header.data());
+    const std::int32_t size = dos::file_size(reader.file);
+    Header header{};
+    if (dos::io_status() == 0 && size >= history_header_size)
+        dos::read_block(reader.file, header.data(), header.size());
+    if (dos::io_status() != 0) {
+        close_quietly(reader.file);
+        return false;
+    }
+    // Only a whole header makes a history: the record managers write a new
+    // one whole before it takes the name, and never write any other file.
+    reader.state = HistoryReader::State::not_history;
+    reader.edition = size >= history_header_size ? edition_of_header(header.data()) : nullptr;
     if (reader.edition == nullptr) {
         close_quietly(reader.file);
         return true;

@@ -18,9 +18,11 @@
 //    12   R  the card's bytes as they were in the card file
 //  12+R   4  FNV-1a checksum of the entry's bytes before it
 // An entry is appended and flushed before the pair changes, so a card is in
-// the pair or in its history whatever stops the program in between. Bytes
-// after the last whole entry are an append that never finished; they are
-// dropped by the next one.
+// the pair or in its history whatever stops the program in between; a
+// change whose card cannot be kept does not go ahead. Bytes after the last
+// whole entry are an append that never finished; they are dropped by the
+// next one. A file under the name without a whole header of the pair's
+// edition is a stranger's and never written.
 #pragma once
 
 #include <cstdint>
@@ -49,21 +51,26 @@ std::string history_name_of(std::string_view record_name);
 
 enum class Kept {
     kept,         // in the history, flushed to the disk
-    not_history,  // a file of the history's name is not this program's history: left alone
+    not_history,  // a stranger's file stands under the history's name or its work name: left alone,
+                  // and the change may not go ahead
     failed,       // the disk failed; the I/O status holds why
 };
 // Appends `card` to the pair's history, made new when there is none; then
 // drops the oldest cards past the bound through a work file and a rename.
-Kept keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> card);
+// Under the folder's lock. For not_history, `blocking` gets the name of the
+// file in the way.
+Kept keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> card,
+               std::string* blocking = nullptr);
+
+// The name of a file in the history's place that would refuse the next
+// change, or "" (also when the look fails): looked at only, before the
+// operator types a correction.
+std::string history_in_the_way(const Pair& pair);
 
 // Where the date and time of a kept card come from: the host's local time
 // unless the program gives its own clock.
 using HistoryClock = plat::DateTime (*)();
 void set_history_clock(HistoryClock clock);
-
-// True once after a change went ahead without its card kept because the
-// history's name holds a file that is not one; each name is told once a run.
-bool history_refusal_news();
 
 struct HistoryCard {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

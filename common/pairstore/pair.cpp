@@ -123,6 +123,9 @@ void create_pair(Pair& pair) {
     dos::guard();
     dos::close_file(pair.index_file);
     dos::guard();
+    // Their names too, before the first card goes into them.
+    dos::sync_directory();
+    dos::guard();
 }
 
 bool complete_index(Pair& pair, std::int32_t cards, std::int32_t entries) {
@@ -217,6 +220,9 @@ std::uint16_t make_pair(Pair& pair, bool& index_alone, bool& busy) {
         dos::create_new_file(pair.record_file, record_unit(pair));
         if (dos::io_status() == 0) dos::create_new_file(pair.index_file, entry_unit(pair));
     }
+    // The new names on the disk before the screen shows the pair as made:
+    // cards added to it would go with them in a power cut.
+    if (dos::io_status() == 0) dos::sync_directory();
     const std::uint16_t s = dos::io_result();
     if (s != 0) {
         const bool made_cards = !cards_there && pair.record_file.fd >= 0;
@@ -251,6 +257,14 @@ void create_card_file_when_missing(Pair& pair) {
     dos::create_file(pair.record_file, record_unit(pair));
     dos::close_file(pair.record_file);
     dos::io_result();
+}
+
+dos::Owner owner_like(std::string_view name) {
+    const std::uint16_t earlier = dos::io_result();
+    dos::Owner owner = dos::owner_of(name);
+    if (dos::io_result() != 0) owner = dos::Owner{0600};
+    dos::set_io_status(earlier);
+    return owner;
 }
 
 std::int32_t card_count(Pair& pair, std::uint16_t& failed) {

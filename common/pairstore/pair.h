@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/pairstore/edition.h"
@@ -83,6 +84,11 @@ std::uint16_t make_pair(Pair& pair, bool& index_alone, bool& busy);
 // A card file that is missing is created empty, unguarded and unreported;
 // one that is there is left alone.
 void create_card_file_when_missing(Pair& pair);
+
+// What a new file made from or beside the pair's file `name` takes over:
+// its mode, owner and group; private to its owner when the file cannot be
+// looked at. The I/O status as it was.
+dos::Owner owner_like(std::string_view name);
 
 // The card count, or -1 when the card file cannot be opened (the code in
 // `failed`). The file is closed again.

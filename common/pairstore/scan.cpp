@@ -1,6 +1,7 @@
 #include "common/pairstore/scan.h"
 
 #include "common/pairstore/compact.h"
+#include "common/pairstore/names.h"
 
 namespace pairstore {
 
@@ -14,6 +15,21 @@ bool at_end_step(dos::File& file, std::uint16_t& failed) {
     if ((failed = dos::io_result()) != 0) return true;
     dos::set_io_status(earlier);
     return end;
+}
+
+// Step::shortened when another program's deletion replaced the files since
+// they were opened, or is putting its copies in place now: a card read then
+// may be of another pair than the entry that found it. Step::failed, with
+// its code, when the look fails, so that a walk it stops is never taken for
+// one that saw every card.
+Step still_the_pair(Pair& pair, bool with_index, std::uint16_t& failed) {
+    const std::uint16_t earlier = dos::io_result();
+    const bool same = dos::still_bound(pair.record_file) &&
+                      (!with_index || dos::still_bound(pair.index_file)) &&
+                      !dos::file_exists(renames_marker_name, dos::NameCase::exact);
+    if ((failed = dos::io_result()) != 0) return Step::failed;
+    dos::set_io_status(earlier);
+    return same ? Step::got : Step::shortened;
 }
 
 }  // namespace
@@ -49,9 +65,11 @@ Step read_card(Pair& pair, std::int32_t k, std::uint8_t* card, std::uint16_t& fa
         // end when the cards it had are no longer all there.
         const std::int32_t now = dos::file_size(pair.record_file);
         dos::io_result();
+        if (const Step whole = still_the_pair(pair, true, failed); whole != Step::got) return whole;
         return k < pair.cards_seen && now < pair.cards_seen ? Step::shortened : Step::missing;
     }
-    return Step::got;
+    // A match is never shown from one pair's index and another's cards.
+    return still_the_pair(pair, true, failed);
 }
 
 std::int32_t card_position(Pair& pair) {
@@ -95,7 +113,9 @@ Step next_card(Pair& pair, std::uint8_t* card, std::int32_t& k, std::uint16_t& f
     if (failed != 0) return Step::failed;
     dos::set_io_status(earlier);
     k = dos::file_position(pair.record_file) - 1;
-    return Step::got;
+    // Another program's deletion put new files in place: the walk ends
+    // rather than go on in a file it did not count.
+    return still_the_pair(pair, false, failed);
 }
 
 bool open_cards(const Edition& edition, dos::File& file, std::int32_t& cards) {

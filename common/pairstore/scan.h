@@ -14,7 +14,7 @@ enum class Step {
     got,        // the unit was read
     end,        // no more units
     missing,    // no card of that number: the card file is shorter than its index
-    shortened,  // another program cut the card file short while it was read
+    shortened,  // another program cut the card file short or replaced the pair while it was read
     failed,     // a read failed; `failed` holds its code
 };
 // The next entry of the scan and its number.

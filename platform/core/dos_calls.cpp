@@ -72,6 +72,7 @@ int sys_rename_noreplace(const char* from, const char* to) {
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 int sys_rename(const char* from, const char* to) {
+    seam::before_replace();
     if (seam_refuses()) return -1;
     folder_changed();
     return ::rename(from, to);

@@ -142,17 +142,41 @@ int open_delivered(const std::string& name) {
     return fd;
 }
 
+// True when what a name opened to is a plain file. A FIFO, a device or a
+// folder under a file's name is refused as DOS refuses a folder: opened
+// without waiting (a FIFO would block the open for ever) and never read or
+// written. Looking at what was opened is not a file operation of the program.
+bool plain_or_refused(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return true;
+    ::close(fd);
+    fail(5);
+    return false;
+}
+
+// A FIFO opened for writing without a reader answers ENXIO to an open that
+// does not wait: that is a FIFO in the way, not a drive that is not ready.
+bool fifo_refused(const std::string& name) {
+    struct stat st {};
+    if (errno != ENXIO || injected || ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return false;
+    fail(5);
+    return true;
+}
+
 // Opens an existing file the way DOS finds it: the exact name, else the one
 // name that differs from it only in case, else a delivered data file. -1
 // with the status set on failure.
 int open_existing(const std::string& name, int flags, Call call, bool* write_protected = nullptr) {
+    flags |= O_NONBLOCK;
     int fd = sys_open(name.c_str(), flags);
-    if (fd >= 0) return fd;
+    if (fd >= 0) return plain_or_refused(fd) ? fd : -1;
+    if (fifo_refused(name)) return -1;
     // DOS opens a file on a write-protected disk for writing; only a write
     // meets the protection. So do we: the file is opened for reading.
     if (errno == EROFS && !injected && write_protected && (flags & O_ACCMODE) == O_RDWR) {
         fd = sys_open(name.c_str(), (flags & ~O_ACCMODE) | O_RDONLY);
         if (fd >= 0) {
+            if (!plain_or_refused(fd)) return -1;
             *write_protected = true;
             return fd;
         }
@@ -178,8 +202,10 @@ int open_existing(const std::string& name, int flags, Call call, bool* write_pro
 // Creates or empties a file. An existing file that differs only in case is
 // the one DOS would empty, so it is emptied rather than joined by a twin.
 int create_or_truncate(const std::string& name, int access) {
+    access |= O_NONBLOCK;
     int fd = sys_open(name.c_str(), access | O_TRUNC);
-    if (fd >= 0) return fd;
+    if (fd >= 0) return plain_or_refused(fd) ? fd : -1;
+    if (fifo_refused(name)) return -1;
     if (errno != ENOENT || injected) {
         fail_errno(errno, Call::modify);
         return -1;
@@ -194,8 +220,11 @@ int create_or_truncate(const std::string& name, int access) {
     } else {
         fd = sys_open(name.c_str(), access | O_CREAT | O_TRUNC, 0666);
     }
-    if (fd < 0) fail_errno(errno, Call::modify);
-    return fd;
+    if (fd < 0) {
+        if (!fifo_refused(variant.empty() ? name : variant)) fail_errno(errno, Call::modify);
+        return -1;
+    }
+    return plain_or_refused(fd) ? fd : -1;
 }
 
 // The name under which an existing file is on the disk; empty with the
@@ -418,6 +447,21 @@ void close_file(File& file) {
         return;
     }
     close_now(file);
+}
+
+void flush_file(File& file) {
+    now_doing(file, "flush");
+    if (file.fd < 0) {
+        fail(103);
+        return;
+    }
+    if (!file.written) return;
+    if (sys_fsync(file.fd) != 0) {
+        if (!injected && errno == EINVAL) return;  // a device: nothing to flush
+        fail_errno(errno, Call::modify);
+        return;
+    }
+    file.written = false;
 }
 
 namespace {
@@ -670,10 +714,28 @@ void rename_file(File& file, std::string_view new_name) {
 
 namespace {
 
+// A new file given the mode, owner and group of `like`. The open's mode was
+// already narrowed by the umask; what fails here leaves it narrower, never
+// wider, so these calls are not file operations of the program.
+void take_owner(int fd, const Owner& like) {
+    std::uint32_t mode = like.mode & 0777;
+    const bool other_owner = like.uid != UINT32_MAX && like.uid != ::geteuid();
+    const bool other_group = like.gid != UINT32_MAX && like.gid != ::getegid();
+    const auto gid = static_cast<gid_t>(like.gid);
+    bool group_set = !other_group;
+    if (other_owner &&
+        ::fchown(fd, static_cast<uid_t>(like.uid), other_group ? gid : static_cast<gid_t>(-1)) == 0)
+        group_set = true;
+    if (!group_set) group_set = ::fchown(fd, static_cast<uid_t>(-1), gid) == 0;
+    // Our own group is not the one the old file let in.
+    if (!group_set) mode &= ~070u;
+    ::fchmod(fd, static_cast<mode_t>(mode));
+}
+
 // A file made new under its name, never one that is there under any case of
 // it, and never through a link planted there.
 void create_new_as(File& file, int access, std::uint32_t unit, bool text, bool flush_made = true,
-                   NameCase match = NameCase::any) {
+                   const Owner* like = nullptr, NameCase match = NameCase::any) {
     if (file.fd >= 0) close_now(file);
     if (bad_name(file)) {
         fail(3);
@@ -690,11 +752,13 @@ void create_new_as(File& file, int access, std::uint32_t unit, bool text, bool f
             return;
         }
     }
-    const int fd = sys_open(file.name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    const mode_t mode = like != nullptr ? static_cast<mode_t>(like->mode & 0777) : 0666;
+    const int fd = sys_open(file.name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
     if (fd < 0) {
         fail_errno(errno, Call::modify);
         return;
     }
+    if (like != nullptr) take_owner(fd, *like);
     bind_open(file, fd, unit, text, text, flush_made);
 }
 
@@ -705,11 +769,36 @@ void create_new_file(File& file, std::uint32_t unit) {
     create_new_as(file, O_RDWR, unit, false);
 }
 
+void create_new_file(File& file, std::uint32_t unit, const Owner& like) {
+    now_doing(file, "create");
+    create_new_as(file, O_RDWR, unit, false, true, &like);
+}
+
 void create_new_text(File& file) { create_new_text(file, NameCase::any); }
 
 void create_new_text(File& file, NameCase twins) {
     now_doing(file, "create");
-    create_new_as(file, O_WRONLY, 1, true, true, twins);
+    create_new_as(file, O_WRONLY, 1, true, true, nullptr, twins);
+}
+
+void create_new_text(File& file, const Owner& like) {
+    now_doing(file, "create");
+    create_new_as(file, O_WRONLY, 1, true, true, &like);
+}
+
+Owner owner_of(std::string_view name) {
+    Owner owner;
+    const std::string found = existing_name(std::string(name));
+    if (found.empty()) return owner;
+    struct stat st;
+    if (sys_fstatat(AT_FDCWD, found.c_str(), &st, 0) != 0) {
+        fail_errno(errno, Call::inspect);
+        return owner;
+    }
+    owner.mode = static_cast<std::uint32_t>(st.st_mode & 0777);
+    owner.uid = static_cast<std::uint32_t>(st.st_uid);
+    owner.gid = static_cast<std::uint32_t>(st.st_gid);
+    return owner;
 }
 
 void create_work_text(File& file) {
@@ -882,11 +971,19 @@ bool file_exists(std::string_view name, NameCase match) {
     return !twins.empty();
 }
 
-bool still_bound(File& file) {
+bool still_bound(File& file, std::int64_t* bytes) {
     if (file.fd < 0) return false;
     now_doing(file, "inspect");
     struct stat open_st, named_st;
     if (sys_fstat(file.fd, &open_st) != 0) {
+        fail_errno(errno, Call::inspect);
+        return false;
+    }
+    if (bytes != nullptr) *bytes = static_cast<std::int64_t>(open_st.st_size);
+    // The exact name first, as the program bound it: one look, no listing.
+    if (!bad_name(file.name) && sys_fstatat(AT_FDCWD, file.name.c_str(), &named_st, 0) == 0)
+        return open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
+    if (errno != ENOENT || injected) {
         fail_errno(errno, Call::inspect);
         return false;
     }

@@ -47,6 +47,9 @@ void open_file(File& file, std::uint32_t unit);  // existing file, read-write, a
 void open_file_reading(File& file, std::uint32_t unit);
 void create_file(File& file, std::uint32_t unit);  // new or emptied, read-write
 void close_file(File& file);
+// Flushes what was written to the open file to the disk (fsync), before a
+// screen reports it as stored.
+void flush_file(File& file);
 // A short read stores 100 and leaves the buffer as it was.
 void read_unit(File& file, void* buffer);
 void write_unit(File& file, const void* buffer);
@@ -79,8 +82,21 @@ void replace_file(File& file, std::string_view target);
 // Creates a file that must not exist yet under any case of its name (code 5
 // when it does, a link included), open for reading and writing.
 void create_new_file(File& file, std::uint32_t unit);
+// What a new copy takes over from the file it stands beside or replaces:
+// its permission bits, owner and group, so that a private pair stays private.
+struct Owner {
+    std::uint32_t mode = 0666;
+    std::uint32_t uid = UINT32_MAX, gid = UINT32_MAX;  // not known
+};
+// The owner of an existing file (links followed), found as DOS finds it;
+// the defaults, with the status set, when it cannot be looked at.
+Owner owner_of(std::string_view name);
+// As create_new_file, with the mode of `like`; its owner and group where the
+// user may set them, else without the group's bits, so never wider than `like`.
+void create_new_file(File& file, std::uint32_t unit, const Owner& like);
 // The same as a text file for writing.
 void create_new_text(File& file);
+void create_new_text(File& file, const Owner& like);
 // The same for a work file that replace_file_at puts in place: its folder is
 // flushed there, so closing flushes only the bytes written, and an empty work
 // file costs no flush of its own.
@@ -122,8 +138,9 @@ Standing standing_at(std::string_view path);
 
 // True when the open file is still the one that stands under its name: a
 // file that another program renamed over it, or removed, makes it false.
-// A failing look stores its code and answers false.
-bool still_bound(File& file);
+// A failing look stores its code and answers false. `bytes`, when given,
+// gets the open file's length from the same look.
+bool still_bound(File& file, std::int64_t* bytes = nullptr);
 
 // False when the current folder refuses new files by its permissions (a
 // read-only folder); a write-protected disk, and a look that fails, answer

@@ -26,6 +26,8 @@ int locks = 0;
 int pause_lock = 0;  // 0: none
 bool pause_held = false;
 std::string pause_path;
+int replaces = 0;
+int pause_replace = 0;  // 0: none
 
 // Says it is waiting by making the pause file, then waits until the test
 // removes it (a minute at most, so that a test gone wrong never hangs).
@@ -70,6 +72,18 @@ void reset() {
     lock_error = 0;
     locks = 0;
     pause_lock = 0;
+    replaces = 0;
+    pause_replace = 0;
+}
+
+void before_replace() {
+    ++replaces;
+    if (pause_replace == replaces) pause_here();
+}
+
+void pause_at_replace(int nth, const char* pause_file) {
+    pause_replace = replaces + nth;
+    pause_path = pause_file;
 }
 
 int before_lock_call() {
@@ -104,6 +118,8 @@ int calls_made() { return calls; }
 // made when the program ends. CARDBASE_LOCK is "fail:ERRNO" (every lock call
 // fails so), "before:N:FILE" or "held:N:FILE" (the program waits at its nth
 // lock, before taking it or holding it, while FILE is there).
+// CARDBASE_REPLACE is "pause:N:FILE": the program waits before its nth
+// replacing rename while FILE is there.
 namespace {
 
 const char* count_file = nullptr;
@@ -131,6 +147,11 @@ struct FaultHook {
             if (std::sscanf(lock, "fail:%d", &error) == 1) fail_locks(error);
             if (std::sscanf(lock, "before:%d:%n", &n, &at) == 1 && at > 0) pause_at_lock(n, false, lock + at);
             if (std::sscanf(lock, "held:%d:%n", &n, &at) == 1 && at > 0) pause_at_lock(n, true, lock + at);
+        }
+        if (const char* replace = std::getenv("CARDBASE_REPLACE")) {
+            int n = 0, at = 0;
+            if (std::sscanf(replace, "pause:%d:%n", &n, &at) == 1 && at > 0)
+                pause_at_replace(n, replace + at);
         }
         count_file = std::getenv("CARDBASE_FAULT_COUNT");
         if (count_file) std::atexit(write_count);

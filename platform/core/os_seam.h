@@ -28,4 +28,11 @@ void lock_held();
 void fail_locks(int error);
 void pause_at_lock(int nth, bool held, const char* pause_file);
 
+// A rename that puts a file in the place of another (a replace) asks here
+// first, so that a test can hold a program before its nth one (1 = the
+// next) while a file of the test's is there: between the two renames of a
+// deletion, say.
+void before_replace();
+void pause_at_replace(int nth, const char* pause_file);
+
 }  // namespace seam

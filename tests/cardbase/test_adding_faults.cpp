@@ -267,12 +267,31 @@ TEST_F(AddingFaults, ACardFileBeyondTheLimitIsFullAndItsIndexIsNotWritten) {
 
 // A flush that fails as the files are closed may have lost what was written:
 // the operator is told and must press Enter (a script without it runs out).
-TEST_F(AddingFaults, AFailedFlushAtTheEndIsToldOnTheBottomLine) {
+// Each card is flushed with its entry when it is stored; a failed flush is a
+// card not stored, taken back from both files, with its notice.
+TEST_F(AddingFaults, AFailedFlushOfACardIsACardNotStored) {
     const std::string keys = typed_card("W2XYZ", "Ann") + end_keys;
     const Outcome clean = run(fixture(0), keys, [] {});
     ASSERT_EQ(clean.exit_code, -1);
-    // The last calls are the flush and the close of each file.
-    for (int call : {clean.calls - 3, clean.calls - 1}) {
+    // The flushes of the card file and the index come just before the lock
+    // is let go and the two closes at the end.
+    for (int call : {clean.calls - 4, clean.calls - 3}) {
+        SCOPED_TRACE(call);
+        // The notice takes every key but Enter.
+        const Outcome out =
+            run(fixture(0), typed_card("W2XYZ", "Ann") + " Ctrl-C", [&] { seam::fail_call(call, EIO); });
+        EXPECT_EQ(out.exit_code, 254) << "waiting at the notice";
+        EXPECT_EQ(out.left.cards, fixture(0).cards);
+        EXPECT_EQ(out.left.index, fixture(0).index);
+    }
+}
+
+TEST_F(AddingFaults, AFailedCloseAtTheEndIsToldOnTheBottomLine) {
+    const std::string keys = typed_card("W2XYZ", "Ann") + end_keys;
+    const Outcome clean = run(fixture(0), keys, [] {});
+    ASSERT_EQ(clean.exit_code, -1);
+    // The last calls are the close of each file.
+    for (int call : {clean.calls - 1, clean.calls}) {
         SCOPED_TRACE(call);
         const Outcome out = run(fixture(0), keys, [&] { seam::fail_call(call, EIO); });
         EXPECT_EQ(out.exit_code, 254) << "waiting at the notice";

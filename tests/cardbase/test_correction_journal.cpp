@@ -2,16 +2,20 @@
 // whole or cut short, is finished or dropped at start; any other TEMP.COR
 // stays, and corrections wait while it stands.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "common/pairstore/correct.h"
 #include "common/pairstore/correction_journal.h"
 #include "common/pairstore/names.h"
+#include "common/pairstore/pair_lock.h"
 #include "common/records/record_files.h"
 #include "platform/core/dos_files.h"
 
@@ -113,11 +117,12 @@ TEST_F(Journal, OnlyThisEditionsOwnIsTakenAndAnyOtherStays) {
         }
 
         // A twin in another case still keeps a correction from beginning:
-        // the journal could not be made beside it.
+        // the journal could not be made beside it. This edition's own, found
+        // under the lock, is a leftover of a program that ended: finished.
         pairstore::Pair pair;
         pairstore::bind_pair(pair, own, "LOG.DTA", "LOG.IDX");
         EXPECT_EQ(pairstore::correction_blocked(pair) == pairstore::CorrectionBlock::journal_in_the_way,
-                  c.origin != JournalOrigin::none || c.twin);
+                  c.origin == JournalOrigin::foreign || c.twin);
 
         pairstore::finish_pending_correction(own);
         EXPECT_EQ(dos::io_result(), 0);
@@ -128,6 +133,37 @@ TEST_F(Journal, OnlyThisEditionsOwnIsTakenAndAnyOtherStays) {
             EXPECT_EQ(fs::symlink_status(pairstore::correction_journal_name).type(),
                       fs::file_type::not_found);
         }
+    }
+}
+
+// Two programs correcting at once: the journal of the one that holds the
+// lock is waited for as the lock is, and the other's correction goes on
+// once it is done; one whose maker keeps the lock past the wait is busy.
+TEST_F(Journal, AnotherProgramsCorrectionInProgressIsWaitedFor) {
+    put("LOG.DTA", Bytes(static_cast<std::size_t>(own.record_size), 0));
+    put("LOG.IDX", Bytes(static_cast<std::size_t>(own.entry_size), 0));
+    for (const int hold_ms : {300, pairstore::lock_wait_ms + 1500}) {
+        SCOPED_TRACE(hold_ms);
+        const pid_t child = fork();
+        if (child == 0) {
+            const pairstore::WriteLock lock;
+            journal_of(own);
+            std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+            pairstore::drop_correction_journal();
+            _exit(0);
+        }
+        while (!fs::exists(pairstore::correction_journal_name))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pairstore::Pair pair;
+        pairstore::bind_pair(pair, own, "LOG.DTA", "LOG.IDX");
+        const pairstore::CorrectionBlock blocked = pairstore::correction_blocked(pair);
+        EXPECT_EQ(blocked, hold_ms < pairstore::lock_wait_ms ? pairstore::CorrectionBlock::none
+                                                             : pairstore::CorrectionBlock::busy);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_FALSE(fs::exists(pairstore::correction_journal_name));
+        EXPECT_EQ(contents("LOG.DTA"), Bytes(static_cast<std::size_t>(own.record_size), 0))
+            << "the live program's journal is never finished by another";
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cardbase/delete_record.h"
+#include "common/pairstore/correct.h"
 #include "common/records/edition.h"
 #include "platform/core/dos_files.h"
 #include "platform/core/os_seam.h"
@@ -146,6 +147,34 @@ TEST_F(Deletion, LengthBytesAboveTheirCapacityAreCutInTheCopies) {
     EXPECT_EQ(compact_pair(pair_, 0), Compaction::deleted);
     EXPECT_EQ(contents("LOG.DTA")[key1.offset], key1.capacity);
     EXPECT_EQ(contents("LOG.IDX")[key1.offset], key1.capacity);
+}
+
+// The new files of a deletion, and the history that keeps a deleted or a
+// corrected card, take the mode of the file they stand for: a private pair
+// stays private.
+TEST_F(Deletion, APrivatePairStaysPrivateAcrossADeletionAndACorrection) {
+    const auto mode = [](const char* name) { return fs::status(name).permissions() & fs::perms::all; };
+    for (const auto& [cards_mode, index_mode] : {std::pair{fs::perms(0600), fs::perms(0600)},
+                                                 {fs::perms(0640), fs::perms(0600)},
+                                                 {fs::perms(0640), fs::perms(0640)}}) {
+        fs::remove("LOG.HIS");
+        make_pair(3);
+        fs::permissions("LOG.DTA", cards_mode);
+        fs::permissions("LOG.IDX", index_mode);
+        ASSERT_EQ(compact_pair(pair_, 1), Compaction::deleted);
+        EXPECT_EQ(mode("LOG.DTA"), cards_mode);
+        EXPECT_EQ(mode("LOG.IDX"), index_mode);
+        EXPECT_EQ(mode("LOG.HIS"), cards_mode);
+
+        fs::remove("LOG.HIS");
+        const Bytes shown = card_bytes(0), corrected = card_bytes(7), entry = entry_bytes(7);
+        ASSERT_EQ(pairstore::correct_card(pair_, 0, shown.data(), corrected.data(), entry.data()),
+                  pairstore::Correction::corrected);
+        pairstore::close_pair(pair_);
+        EXPECT_EQ(mode("LOG.DTA"), cards_mode);
+        EXPECT_EQ(mode("LOG.HIS"), cards_mode);
+        EXPECT_EQ(dos::io_result(), 0);
+    }
 }
 
 TEST_F(Deletion, AWorkFileOfAnotherOriginIsNeverTakenOver) {

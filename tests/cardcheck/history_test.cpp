@@ -121,6 +121,29 @@ TEST_F(HistoryCommands, ARestoredCardIsTheNewLastCardWithItsEntryAndStaysKept) {
     }
 }
 
+// A card put back twice by mistake would stand twice in the pair: the
+// second restore names the card it would repeat and writes nothing, unless
+// --again asks for it.
+TEST_F(HistoryCommands, ACardThePairHoldsAlreadyIsPutBackOnlyWithAgain) {
+    pair(pairstore::edition2, 2);
+    history(pairstore::edition2, {{ChangeKind::deletion, "GONE"}, {ChangeKind::deletion, "DL1"}});
+    ASSERT_EQ(check({"--restore=1", "CARDS"}), 0) << err;
+    const Bytes once = read("CARDS.DTA"), once_index = read("CARDS.IDX");
+    EXPECT_EQ(check({"--restore=1", "CARDS"}), 2);
+    EXPECT_EQ(
+        err,
+        "cardcheck: CARDS.DTA: card 1 of CARDS.HIS (GONE) is card 3 of the pair already; nothing written "
+        "(--again puts it back once more)\n");
+    EXPECT_EQ(read("CARDS.DTA"), once);
+    EXPECT_EQ(read("CARDS.IDX"), once_index);
+    // A card of the pair that was only corrected away is there already too.
+    EXPECT_EQ(check({"--restore=2", "CARDS"}), 2);
+    EXPECT_NE(err.find("(DL1) is card 2 of the pair already"), std::string::npos) << err;
+    ASSERT_EQ(check({"--restore=1", "--again", "CARDS"}), 0) << err;
+    EXPECT_EQ(read("CARDS.DTA").size(), once.size() + 676);
+    EXPECT_EQ(out, "CARDS.DTA: card 1 of CARDS.HIS (GONE) put back as card 4; the history keeps it\n");
+}
+
 // --- What the listing says of histories that are not plain ----------------
 
 struct ListCase {
@@ -169,13 +192,6 @@ const ListCase list_cases[] = {
          std::to_string(entry2 - 300) +
          " bytes are a card whose keeping was stopped; the pair did not change then\n"
          "CARDS.HIS: 1 card of edition 2 kept\n"},
-    {"a header cut short",
-     [] {
-         HistoryCommands::write("CARDS.HIS", {'C', 'A', 'R', 'D', 'B'});
-     },
-     0,
-     "CARDS.HIS: the last 5 bytes are a card whose keeping was stopped; the pair did not change then\n"
-     "CARDS.HIS: holds no cards\n"},
     {"a damaged card",
      [] {
          HistoryCommands::history(pairstore::edition2,
@@ -281,6 +297,18 @@ const RefusalCase refusal_cases[] = {
     {"not a history",
      {"--history", "CARDS"},
      [] { HistoryCommands::write("CARDS.HIS", Bytes(100, 'z')); },
+     "CARDS.HIS: not a history of cards; left as it is"},
+    // The record managers write a history's header whole before it takes
+    // the name: a file without one is a stranger's, an empty one too.
+    {"a header cut short",
+     {"--history", "CARDS"},
+     [] {
+         HistoryCommands::write("CARDS.HIS", {'C', 'A', 'R', 'D', 'B'});
+     },
+     "CARDS.HIS: not a history of cards; left as it is"},
+    {"an empty file",
+     {"--history", "CARDS"},
+     [] { HistoryCommands::write("CARDS.HIS", {}); },
      "CARDS.HIS: not a history of cards; left as it is"},
     {"restoring from what is not a history",
      {"--restore=1", "CARDS"},

@@ -66,6 +66,53 @@ TEST_F(Cards, AnAddedCardOfEdition2LandsWithItsEntry) {
     EXPECT_TRUE(std::equal(idx.begin(), idx.end(), dta.begin())) << "the entry is the card's first 159 bytes";
 }
 
+// Each card stored is on the disk with its entry before the next blank card
+// comes up: between the writes of two cards, the card file is flushed, then
+// the index. The system calls, as strace sees them, tell it.
+TEST_F(Cards, EachStoredCardAndItsEntryAreFlushedBeforeTheNextCard) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is needed to see the flushes";
+    make_pair(2, {});
+    std::ofstream(dir_ / "two.keys")
+        << "Space Right Enter\n"
+           "\"`DL1ABC\" Enter \"`Anna\" Enter Enter Enter Enter Enter Enter Enter "
+           "Enter Enter Enter Enter Ctrl-C\n"
+           "\"`DL2ABC\" Enter \"`Bob\" Enter Enter Enter Enter Enter Enter Enter "
+           "Enter Enter Enter Enter Ctrl-C\n"
+           "\"`0\" Enter wait=50 Esc wait=50 Esc\n";
+    const std::string trace = (dir_ / "calls.txt").string();
+    // The leak checker does not work under a tracer.
+    const Result r = run_command({"/usr/bin/strace", "-f", "-o", trace, "-e",
+                                  "trace=openat,write,fsync,close", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                                  CARDBASE2_EXE, "--headless", "--keys=" + (dir_ / "two.keys").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_EQ(bytes("GENERAL2.DTA").size(), 2 * R2);
+    // The calls on the pair's two files, in order: "wD" a write of a card,
+    // "fD" a flush of the card file, "wI" and "fI" the same for the index.
+    std::ifstream in(trace);
+    std::string line, calls;
+    std::string card_fd = "-", index_fd = "-";
+    auto fd_in = [](const std::string& l, const std::string& call) {
+        const std::size_t at = l.find(call + "(");
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = at + call.size() + 1;
+        return l.substr(from, l.find_first_of(",)", from) - from);
+    };
+    while (std::getline(in, line)) {
+        if (line.find("openat(") != std::string::npos && line.find("O_RDWR") != std::string::npos) {
+            const std::string fd = line.substr(line.rfind("= ") + 2);
+            if (line.find("\"GENERAL2.DTA\"") != std::string::npos) card_fd = fd;
+            if (line.find("\"GENERAL2.IDX\"") != std::string::npos) index_fd = fd;
+            continue;
+        }
+        for (const char* call : {"write", "fsync"}) {
+            const std::string fd = fd_in(line, call);
+            if (fd.empty() || (fd != card_fd && fd != index_fd)) continue;
+            calls += std::string(call == std::string("write") ? " w" : " f") + (fd == card_fd ? "D" : "I");
+        }
+    }
+    EXPECT_NE(calls.find(" wD wI fD fI wD wI fD fI"), std::string::npos) << calls;
+}
+
 TEST_F(Cards, AnAddedCardOfEdition1LandsWithItsEntry) {
     const Result r = run(1, "add_one_card_1");
     ASSERT_EQ(r.exit_code, 0) << r.err;

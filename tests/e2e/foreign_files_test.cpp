@@ -51,6 +51,8 @@ Folder folder_of(const fs::path& dir) {
             f[name] = "link to " + fs::read_symlink(entry.path()).string();
         } else if (entry.is_directory()) {
             f[name] = "folder";
+        } else if (entry.is_fifo()) {
+            f[name] = "fifo";
         } else {
             std::ifstream in(entry.path(), std::ios::binary);
             f[name] = "file " + std::string(std::istreambuf_iterator<char>(in), {});
@@ -328,6 +330,122 @@ INSTANTIATE_TEST_SUITE_P(
         Planted{"TEMP.NME a link, a deletion", "TEMP.NME", true, delete_card, 0, "", true},
         Planted{"TEMP.DTA a user's file, a deletion", "TEMP.DTA", false, delete_card, 0, "", true}),
     [](const auto& info) { return case_name(info); });
+
+// ---------------------------------------------------------------------------
+// A stranger's file in the history's place: a deletion or a correction would
+// lose its card, so it is refused with a notice that names the file; the
+// checker says the same, and nothing waits on a FIFO.
+
+enum class HistoryOp { deletion, correction, listing, restore, check };
+struct InTheWay {
+    const char* what;
+    const char* name;  // GENERAL2.HIS or its work name
+    std::function<void(const fs::path& work, const fs::path& outside, const std::string& name)> plant;
+    HistoryOp op;
+};
+void PrintTo(const InTheWay& c, std::ostream* os) { *os << c.what; }
+
+class HistoryInTheWay : public ForeignFiles, public ::testing::WithParamInterface<InTheWay> {};
+
+TEST_P(HistoryInTheWay, RefusesTheChangeNamesTheFileAndWritesNothing) {
+    const InTheWay& c = GetParam();
+    write_pair("GENERAL2", pair_of(2, {"CALL1"}));
+    const fs::path outside = dir_ / "elsewhere";
+    fs::create_directories(outside);
+    c.plant(work_, outside, c.name);
+    const Folder before = folder_of(work_), before_outside = folder_of(outside);
+    const std::string name = c.name;
+    Result r;
+    switch (c.op) {
+        case HistoryOp::deletion:
+            r = manager(2, "search_delete_refused");
+            break;
+        case HistoryOp::correction:
+            r = manager(2, "search_correct_refused");
+            break;
+        case HistoryOp::listing:
+            r = run_checker({"--history", "GENERAL2"});
+            break;
+        case HistoryOp::restore:
+            r = run_checker({"--restore=1", "GENERAL2"});
+            break;
+        case HistoryOp::check:
+            r = run_checker({"GENERAL2"});
+            break;
+    }
+    Folder expected = before;
+    if (c.op == HistoryOp::deletion || c.op == HistoryOp::correction) {
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        expect_screen_notice(false);
+        expected["DUMMY.FIL"] = "file ";
+    } else if (c.op == HistoryOp::check) {
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_NE(r.out.find(name + ": not a history of this pair's cards; no card is deleted or corrected "
+                                    "until it is moved away\n"),
+                  std::string::npos)
+            << r.out;
+    } else {
+        EXPECT_EQ(r.exit_code, 2) << r.out;
+        EXPECT_EQ(r.err, "cardcheck: " + name + ": not a history of cards; left as it is\n");
+    }
+    EXPECT_EQ(folder_of(work_), expected) << changes(expected, folder_of(work_));
+    EXPECT_EQ(folder_of(outside), before_outside) << "nothing written through a link";
+}
+
+void plant_fifo(const fs::path& work, const fs::path&, const std::string& name) {
+    ASSERT_EQ(::mkfifo((work / name).c_str(), 0600), 0);
+}
+void plant_folder(const fs::path& work, const fs::path&, const std::string& name) {
+    fs::create_directory(work / name);
+}
+void plant_link_to_empty(const fs::path& work, const fs::path& outside, const std::string& name) {
+    std::ofstream(outside / "empty.txt").flush();
+    fs::create_symlink(outside / "empty.txt", work / name);
+}
+void plant_other_edition(const fs::path& work, const fs::path&, const std::string& name) {
+    const std::vector<std::uint8_t> h = history_head(1);
+    std::ofstream(work / name, std::ios::binary).write(reinterpret_cast<const char*>(h.data()), h.size());
+}
+void plant_empty(const fs::path& work, const fs::path&, const std::string& name) {
+    std::ofstream(work / name).flush();
+}
+
+const InTheWay history_cases[] = {
+    {"GENERAL2.HIS a FIFO, a deletion", "GENERAL2.HIS", plant_fifo, HistoryOp::deletion},
+    {"GENERAL2.HIS a FIFO, a correction", "GENERAL2.HIS", plant_fifo, HistoryOp::correction},
+    {"GENERAL2.HIS a FIFO, the listing", "GENERAL2.HIS", plant_fifo, HistoryOp::listing},
+    {"GENERAL2.HIS a FIFO, a restore", "GENERAL2.HIS", plant_fifo, HistoryOp::restore},
+    {"GENERAL2.HIS a FIFO, the check", "GENERAL2.HIS", plant_fifo, HistoryOp::check},
+    {"GENERAL2.HIS a folder, a deletion", "GENERAL2.HIS", plant_folder, HistoryOp::deletion},
+    {"GENERAL2.HIS a folder, a correction", "GENERAL2.HIS", plant_folder, HistoryOp::correction},
+    {"GENERAL2.HIS a folder, the listing", "GENERAL2.HIS", plant_folder, HistoryOp::listing},
+    {"GENERAL2.HIS a link to an empty file, a deletion", "GENERAL2.HIS", plant_link_to_empty,
+     HistoryOp::deletion},
+    {"GENERAL2.HIS a link to an empty file, a correction", "GENERAL2.HIS", plant_link_to_empty,
+     HistoryOp::correction},
+    {"GENERAL2.HIS a link to an empty file, a restore", "GENERAL2.HIS", plant_link_to_empty,
+     HistoryOp::restore},
+    {"GENERAL2.HIS an empty file, a deletion", "GENERAL2.HIS", plant_empty, HistoryOp::deletion},
+    {"GENERAL2.HIS the other editions history, a deletion", "GENERAL2.HIS", plant_other_edition,
+     HistoryOp::deletion},
+    {"GENERAL2.HIS the other editions history, a correction", "GENERAL2.HIS", plant_other_edition,
+     HistoryOp::correction},
+    {"GENERAL2.HIS work file a FIFO, a deletion", "GENERAL2.HIS.$$$", plant_fifo, HistoryOp::deletion},
+    {"GENERAL2.HIS work file a FIFO, a correction", "GENERAL2.HIS.$$$", plant_fifo, HistoryOp::correction},
+    {"GENERAL2.HIS work file a folder, a deletion", "GENERAL2.HIS.$$$", plant_folder, HistoryOp::deletion},
+    {"GENERAL2.HIS work file a link to an empty file, a deletion", "GENERAL2.HIS.$$$", plant_link_to_empty,
+     HistoryOp::deletion},
+    {"GENERAL2.HIS work file a link to an empty file, a correction", "GENERAL2.HIS.$$$", plant_link_to_empty,
+     HistoryOp::correction},
+    {"GENERAL2.HIS work file the other editions history, a deletion", "GENERAL2.HIS.$$$", plant_other_edition,
+     HistoryOp::deletion},
+    {"GENERAL2.HIS work file the other editions history, a correction", "GENERAL2.HIS.$$$",
+     plant_other_edition, HistoryOp::correction},
+    {"GENERAL2.HIS work file the other editions history, the check", "GENERAL2.HIS.$$$", plant_other_edition,
+     HistoryOp::check},
+};
+INSTANTIATE_TEST_SUITE_P(Planted, HistoryInTheWay, ::testing::ValuesIn(history_cases),
+                         [](const auto& info) { return case_name(info); });
 
 // ---------------------------------------------------------------------------
 // The converter's text file: replaced only where it could be written in

@@ -109,6 +109,24 @@ TEST_P(ReadOnly, EveryMenuItemLooksAndNoneWrites) {
     EXPECT_EQ(screenshot("list.png").at(100, 462), grey) << "the listing shows a card";
 }
 
+// Files of another user in a folder this user may not write (an old disk
+// copied by someone else): the logo and the help pages are only read, so
+// every item works and looks, as on a folder of one's own.
+TEST_P(ReadOnly, FilesOfAnotherUserAreReadWhereTheyMayNotBeWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "root is needed to give the files to another user";
+    for (const auto& p : fs::directory_iterator(work_)) {
+        ASSERT_EQ(lchown(p.path().c_str(), 0, 0), 0);
+        fs::permissions(p.path(), fs::perms(0644));
+    }
+    ASSERT_EQ(lchown(work_.c_str(), 0, 0), 0);
+    fs::permissions(work_, fs::perms(0755));
+    const Result r = run(edition(), "read_only_every_item");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(pair_unchanged());
+    EXPECT_EQ(other_files(), std::vector<std::string>{}) << "no probe file, no work file";
+    EXPECT_EQ(screenshot("list.png").at(100, 462), grey) << "the listing shows a card";
+}
+
 // Item 4 that ends with 0 gives back the pair it began with as it was:
 // still only looked at, so nothing of it is written and no history is made.
 TEST_P(ReadOnly, BackFromItem4ThePairIsStillOnlyLookedAt) {

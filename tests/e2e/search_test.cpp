@@ -318,27 +318,27 @@ TEST_P(Search, DeletedAndCorrectedCardsAreKeptListedAndPutBack) {
     EXPECT_EQ(checked.exit_code, 0) << checked.out;
 }
 
-// A file of the history's name that is not one stays as it is; the cards go
-// as the operator asked, and one notice says that they were not kept. The
-// script only comes through when the deletion's notice took one Enter and
-// the correction brought none.
-TEST_P(Search, AFileThatIsNotAHistoryIsLeftAloneWithOneNotice) {
+// A file of the history's name that is not one stays as it is, and no card
+// goes that it could not keep: the deletion and the correction are refused,
+// each with a notice on the bottom line that names the file.
+TEST_P(Search, AFileThatIsNotAHistoryRefusesDeletionAndCorrection) {
     make_pair({"CALL0", "CALL1", "CALL2"});
+    const Bytes cards = bytes(base() + ".DTA"), index = bytes(base() + ".IDX");
     const Bytes notes{'7', '3', ' ', 'd', 'e', ' ', 'D', 'L', '1', '\r', '\n'};
     write(base() + ".HIS", notes);
-    run_script("history_not_kept_" + std::to_string(edition()));
+    run_script("history_in_the_way");
     EXPECT_EQ(bytes(base() + ".HIS"), notes);
-    const Bytes after = bytes(base() + ".DTA");
-    ASSERT_EQ(after.size(), 2 * card_size());
-    EXPECT_EQ(field(after, call_at()), "CALL0");
-    EXPECT_EQ(field(after, card_size() + name_at()), "Bob");
+    EXPECT_EQ(bytes(base() + ".DTA"), cards);
+    EXPECT_EQ(bytes(base() + ".IDX"), index);
     EXPECT_FALSE(exists(base() + ".HIS.$$$"));
-    // The notice on the bottom line: a grey box with its text.
-    const tools::RgbImage shot = screenshot("notice.png");
-    int text = 0;
-    for (int y = 458; y <= 466; ++y)
-        for (int x = 12; x < 628; ++x) text += shot.at(x, y) != grey;
-    EXPECT_GT(text, 300);
+    // Each notice on the bottom line: a grey box with its text.
+    for (const char* shot : {"notice.png", "refused.png"}) {
+        const tools::RgbImage image = screenshot(shot);
+        int text = 0;
+        for (int y = 458; y <= 466; ++y)
+            for (int x = 12; x < 628; ++x) text += image.at(x, y) != grey;
+        EXPECT_GT(text, 300) << shot;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEditions, Search, ::testing::Values(1, 2),

@@ -363,6 +363,52 @@ TEST_F(TwoWindows, WithoutLocksTheProgramsWorkAndSaySoOnce) {
     EXPECT_NE(check.err.find("cardcheck: the card folder cannot be locked"), std::string::npos) << check.err;
 }
 
+// A checker or a search that meets another program's deletion between its
+// two renames (held there) never reports or shows what mixes the two pairs:
+// the checker reads again a little later, the search ends its scan.
+TEST_F(TwoWindows, ACheckDuringADeletionsRenamesReadsAgainAndFindsThePairSound) {
+#ifndef CARDBASE_FAULT_HOOK
+    GTEST_SKIP() << "the programs are built without the fault hook (CARDBASE_FAULT_HOOK)";
+#endif
+    fixture(3);
+    const Background a = start("a", deleting(0) + deleted_then_leave, 0, false,
+                               {{"CARDBASE_REPLACE", "pause:2:" + pause_file("a").string()}});
+    ASSERT_TRUE(paused(a));
+    ASSERT_TRUE(exists("TEMP.REN")) << "the new card file is in place, the old index still there";
+    std::thread later([&] {
+        std::this_thread::sleep_for(150ms);
+        release(a);
+    });
+    const Result checked = run_checker({"GENERAL2"});
+    later.join();
+    EXPECT_EQ(checked.exit_code, 0) << checked.out;
+    EXPECT_NE(checked.out.find("GENERAL2: the pair is sound"), std::string::npos) << checked.out;
+    EXPECT_EQ(finish(a), 0) << slurp_err(a);
+    EXPECT_EQ(calls_left(), (Calls{"CALL1/Op1", "CALL2/Op2"}));
+}
+
+TEST_F(TwoWindows, ASearchDuringADeletionsRenamesShowsNoCardOfTheOtherPair) {
+#ifndef CARDBASE_FAULT_HOOK
+    GTEST_SKIP() << "the programs are built without the fault hook (CARDBASE_FAULT_HOOK)";
+#endif
+    fixture(3);
+    // CALL1 is entry 1 of the old index and card 0 of the new card file.
+    const std::string search =
+        "Enter \"`CALL1\" Enter wait=50 shot=found.png Enter wait=50 Enter \"`0\" Enter" + leave;
+    ASSERT_EQ(run_keys(2, search).exit_code, 0);
+    const auto browse_line = area(screenshot("found.png"), 8, 452, 631, 470);
+    const Background a = start("a", deleting(0) + deleted_then_leave, 0, false,
+                               {{"CARDBASE_REPLACE", "pause:2:" + pause_file("a").string()}});
+    ASSERT_TRUE(paused(a));
+    const Result b = run_keys(2, search);
+    EXPECT_EQ(b.exit_code, 0) << b.err;
+    EXPECT_NE(area(screenshot("found.png"), 8, 452, 631, 470), browse_line)
+        << "the scan's end is told instead of a card";
+    release(a);
+    EXPECT_EQ(finish(a), 0) << slurp_err(a);
+    EXPECT_EQ(calls_left(), (Calls{"CALL1/Op1", "CALL2/Op2"}));
+}
+
 // A restore while another program writes in the folder: it waits its short
 // while, says the folder is busy and writes nothing; once the other is done
 // the card goes back.

@@ -1,6 +1,8 @@
 // The history beside a pair, as the store keeps it: its bytes, what it does
 // with a file of its name that is not its own, its bound, and failing calls.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -79,7 +82,8 @@ protected:
         seam::reset();
         dos::io_result();
         set_history_clock(fixed_time);
-        history_refusal_news();
+        // The pair's card file, whose mode a new history takes.
+        write("CARDS.DTA", {});
     }
     void TearDown() override {
         seam::reset();
@@ -137,34 +141,148 @@ TEST_F(History, EachEditionKeepsItsCardsInTheDocumentedBytes) {
     }
 }
 
-// A file under the history's name that is not this program's history is
-// never written; the change goes ahead and the program is told once.
-TEST_F(History, AFileThatIsNotItsOwnHistoryIsLeftAloneAndToldOnce) {
+// A file under the history's name that is not this pair's history is never
+// written, link or not, and the change may not go ahead: the caller hears
+// which file is in the way. A link to a history of this edition is one.
+TEST_F(History, AStrangersFileUnderItsNameIsNeverWrittenAndRefusesTheChange) {
     struct Case {
         const char* what;
-        Bytes bytes;
+        Bytes bytes;                // of CARDS.HIS, or of what the link leads to
+        const char* link_to;        // CARDS.HIS is a link to this file outside the folder
+        const char* in_way;         // the name the caller hears
+        bool history_made = false;  // a leftover of ours under the work name: a new history
+    };
+    const Bytes text{'7', '3', ' ', 'd', 'e', ' ', 'K', '\r', '\n'};
+    const Bytes header = header_bytes(edition2);
+    const Bytes part_header(header.begin(), header.begin() + 10);
+    const Case cases[] = {
+        {"a text of the user's", text, nullptr, "CARDS.HIS"},
+        {"a history of edition 1 cards", header_bytes(edition1), nullptr, "CARDS.HIS"},
+        {"a longer file of another kind", Bytes(4000, 'x'), nullptr, "CARDS.HIS"},
+        {"an empty file", {}, nullptr, "CARDS.HIS"},
+        {"the start of a header", part_header, nullptr, "CARDS.HIS"},
+        {"a link to an empty file", {}, "outside.txt", "CARDS.HIS"},
+        {"a link to a text", text, "outside.txt", "CARDS.HIS"},
+        {"a link to a history of edition 1", header_bytes(edition1), "outside.his", "CARDS.HIS"},
+    };
+    const fs::path outside = dir_.string() + "-outside";
+    fs::create_directories(outside);
+    for (const Case& c : cases) {
+        fs::remove("CARDS.HIS");
+        const std::string target = c.link_to != nullptr ? (outside / c.link_to).string() : "CARDS.HIS";
+        write(target, c.bytes);
+        if (c.link_to != nullptr) fs::create_symlink(target, "CARDS.HIS");
+        std::string blocking;
+        EXPECT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A"), &blocking),
+                  Kept::not_history)
+            << c.what;
+        EXPECT_EQ(blocking, c.in_way) << c.what;
+        EXPECT_EQ(dos::io_result(), 0) << c.what;
+        EXPECT_EQ(read(target), c.bytes) << c.what;
+        EXPECT_FALSE(fs::exists("CARDS.HIS.$$$")) << c.what;
+        EXPECT_EQ(history_in_the_way(pair_of(edition2)), c.in_way) << c.what;
+    }
+    fs::remove("CARDS.HIS");
+    write((outside / "real.his").string(), header_bytes(edition2));
+    fs::create_symlink(outside / "real.his", "CARDS.HIS");
+    EXPECT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A")), Kept::kept);
+    EXPECT_EQ(read((outside / "real.his").string()).size(), H + history_entry_size(edition2))
+        << "a link to a history is kept at its target";
+    EXPECT_TRUE(fs::is_symlink("CARDS.HIS"));
+    EXPECT_EQ(history_in_the_way(pair_of(edition2)), "");
+    fs::remove_all(outside);
+}
+
+// What is not a plain file is refused at once, without waiting: a FIFO would
+// block its open for ever.
+TEST_F(History, AFolderAFifoOrADanglingLinkIsInTheWayAndNothingWaits) {
+    const std::pair<const char*, void (*)()> cases[] = {
+        {"a folder", [] { fs::create_directory("CARDS.HIS"); }},
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo("CARDS.HIS", 0600), 0); }},
+        {"a link that leads nowhere", [] { fs::create_symlink("elsewhere.txt", "CARDS.HIS"); }},
+    };
+    for (const auto& [what, make] : cases) {
+        fs::remove_all("CARDS.HIS");
+        make();
+        std::string blocking;
+        EXPECT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A"), &blocking),
+                  Kept::not_history)
+            << what;
+        EXPECT_EQ(blocking, "CARDS.HIS") << what;
+        EXPECT_EQ(dos::io_result(), 0) << what;
+        HistoryReader h;
+        ASSERT_TRUE(open_history("CARDS.HIS", h)) << what;
+        EXPECT_EQ(h.state, HistoryReader::State::not_history) << what;
+        close_history(h);
+        EXPECT_FALSE(fs::exists("elsewhere.txt")) << what;
+    }
+}
+
+// The work name while there is no history yet: a stranger's file there
+// refuses the change; what a stopped write of ours left there (an empty
+// file, a history of this edition, whole or not) goes, and the history is
+// made new.
+TEST_F(History, AWorkFileLeftByAStoppedWriteIsRemovedAStrangersIsKept) {
+    Bytes whole = header_bytes(edition2);
+    const Bytes x = entry_bytes(edition2, 'D', card(edition2, "OLD"));
+    whole.insert(whole.end(), x.begin(), x.end());
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool ours;
     };
     const Case cases[] = {
-        {"a text of the user's", {'7', '3', ' ', 'd', 'e', ' ', 'K', '\r', '\n'}},
-        {"a history of edition 1 cards", header_bytes(edition1)},
-        {"a longer file of another kind", Bytes(4000, 'x')},
+        {"an empty file of ours", [] { write("CARDS.HIS.$$$", {}); }, true},
+        {"a history of ours", [&] { write("CARDS.HIS.$$$", whole); }, true},
+        {"a history of ours cut short",
+         [&] { write("CARDS.HIS.$$$", Bytes(whole.begin(), whole.begin() + 40)); }, true},
+        {"a text of the user's",
+         [] {
+             write("CARDS.HIS.$$$", {'m', 'i', 'n', 'e'});
+         },
+         false},
+        {"the other edition's history", [] { write("CARDS.HIS.$$$", header_bytes(edition1)); }, false},
+        {"a folder", [] { fs::create_directory("CARDS.HIS.$$$"); }, false},
+        {"a link to a history",
+         [&] {
+             write("real.his", whole);
+             fs::create_symlink("real.his", "CARDS.HIS.$$$");
+         },
+         false},
     };
-    // A name of this test's own: the notice is told once a run for a name.
-    Pair p;
-    bind_pair(p, edition2, "NOTES.DTA", "NOTES.IDX");
     for (const Case& c : cases) {
-        write("NOTES.HIS", c.bytes);
-        EXPECT_EQ(keep_card(p, ChangeKind::deletion, card(edition2, "K1A")), Kept::not_history) << c.what;
+        fs::remove("CARDS.HIS");
+        fs::remove_all("CARDS.HIS.$$$");
+        c.make();
+        std::string blocking;
+        const Kept kept =
+            keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "NEW"), &blocking);
         EXPECT_EQ(dos::io_result(), 0) << c.what;
-        EXPECT_EQ(read("NOTES.HIS"), c.bytes) << c.what;
-        EXPECT_FALSE(fs::exists("NOTES.HIS.$$$")) << c.what;
-        EXPECT_EQ(history_refusal_news(), &c == &cases[0]) << c.what;
+        if (c.ours) {
+            EXPECT_EQ(kept, Kept::kept) << c.what;
+            EXPECT_FALSE(fs::exists("CARDS.HIS.$$$")) << c.what;
+            HistoryReader h;
+            ASSERT_TRUE(open_history("CARDS.HIS", h));
+            EXPECT_EQ(h.count, 1) << c.what;
+            close_history(h);
+        } else {
+            EXPECT_EQ(kept, Kept::not_history) << c.what;
+            EXPECT_EQ(blocking, "CARDS.HIS.$$$") << c.what;
+            EXPECT_TRUE(fs::exists(fs::symlink_status("CARDS.HIS.$$$"))) << c.what;
+            EXPECT_FALSE(fs::exists("CARDS.HIS")) << c.what;
+        }
     }
-    fs::remove("NOTES.HIS");
-    fs::create_directory("NOTES.HIS");
-    EXPECT_EQ(keep_card(p, ChangeKind::deletion, card(edition2, "K1A")), Kept::not_history) << "a folder";
-    EXPECT_EQ(dos::io_result(), 0);
-    EXPECT_TRUE(fs::is_empty("NOTES.HIS"));
+}
+
+// A new history, and the work file of a trim, take the mode of the file
+// they stand for: a private pair keeps its deleted cards private.
+TEST_F(History, ANewHistoryTakesTheCardFilesMode) {
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0664)}) {
+        fs::remove("CARDS.HIS");
+        fs::permissions("CARDS.DTA", mode);
+        ASSERT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A")), Kept::kept);
+        EXPECT_EQ(fs::status("CARDS.HIS").permissions() & fs::perms::all, mode) << static_cast<int>(mode);
+    }
 }
 
 TEST_F(History, ALinkUnderItsNameIsNeitherFollowedToMakeAFileNorTakenOver) {
@@ -174,38 +292,25 @@ TEST_F(History, ALinkUnderItsNameIsNeitherFollowedToMakeAFileNorTakenOver) {
     EXPECT_TRUE(fs::is_symlink("CARDS.HIS"));
 }
 
-// A program stopped while it made the history, or while it appended, left
-// a part of what it wrote: the next card goes after the last whole one.
-TEST_F(History, ACutShortHeaderOrEntryIsItsOwnAndIsWrittenOver) {
+// A program stopped while it appended left a part of an entry: the next
+// card goes after the last whole one.
+TEST_F(History, ACutShortEntryIsItsOwnAndIsWrittenOver) {
     const Bytes first = card(edition2, "FIRST"), next = card(edition2, "NEXT");
-    const Bytes header = header_bytes(edition2);
     const Bytes whole_first = entry_bytes(edition2, 'D', first);
-    struct Case {
-        const char* what;
-        Bytes bytes;
-        std::int32_t count_after;
-    };
-    Bytes torn = header;
+    Bytes torn = header_bytes(edition2);
     torn.insert(torn.end(), whole_first.begin(), whole_first.end());
     torn.insert(torn.end(), whole_first.begin(), whole_first.begin() + 100);
-    const Case cases[] = {
-        {"an empty file", {}, 1},
-        {"a header cut after 10 bytes", Bytes(header.begin(), header.begin() + 10), 1},
-        {"an entry cut after 100 bytes", torn, 2},
-    };
-    for (const Case& c : cases) {
-        write("CARDS.HIS", c.bytes);
-        ASSERT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, next), Kept::kept) << c.what;
-        HistoryReader h;
-        ASSERT_TRUE(open_history("CARDS.HIS", h));
-        EXPECT_EQ(h.count, c.count_after) << c.what;
-        EXPECT_EQ(h.cut_short, 0) << c.what;
-        HistoryCard last;
-        ASSERT_TRUE(read_history_card(h, h.count - 1, last));
-        close_history(h);
-        EXPECT_TRUE(last.sound) << c.what;
-        EXPECT_EQ(last.card, next) << c.what;
-    }
+    write("CARDS.HIS", torn);
+    ASSERT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, next), Kept::kept);
+    HistoryReader h;
+    ASSERT_TRUE(open_history("CARDS.HIS", h));
+    EXPECT_EQ(h.count, 2);
+    EXPECT_EQ(h.cut_short, 0);
+    HistoryCard last;
+    ASSERT_TRUE(read_history_card(h, h.count - 1, last));
+    close_history(h);
+    EXPECT_TRUE(last.sound);
+    EXPECT_EQ(last.card, next);
 }
 
 // Past its bound the oldest cards go, through a work file and a rename; the
@@ -221,14 +326,15 @@ TEST_F(History, PastItsBoundTheOldestAreDroppedThroughAWorkFile) {
     }
     struct Case {
         const char* what;
-        bool work_file_in_the_way;
-        const char* fault;  // a failing call of the rewrite
+        const char* work_file;  // there before: a stranger's, or a stopped trim's
+        const char* fault;      // a failing call of the rewrite
         std::int32_t count_after;
     };
     const Case cases[] = {
-        {"the oldest go", false, nullptr, history_cards_after_trim},
-        {"a work file that is not this run's", true, nullptr, max_history_cards + 1},
-        {"the disk fills in the rewrite", false, "write", max_history_cards + 1},
+        {"the oldest go", nullptr, nullptr, history_cards_after_trim},
+        {"a work file that is not a history", "stranger", nullptr, max_history_cards + 1},
+        {"a stopped trim's work file", "ours", nullptr, history_cards_after_trim},
+        {"the disk fills in the rewrite", nullptr, "write", max_history_cards + 1},
     };
     // The calls of an append that needs no rewrite; the rewrite's come after.
     write("CARDS.HIS", header_bytes(e));
@@ -239,10 +345,14 @@ TEST_F(History, PastItsBoundTheOldestAreDroppedThroughAWorkFile) {
         write("CARDS.HIS", full);
         fs::remove("CARDS.HIS.$$$");
         const Bytes stranger{'m', 'i', 'n', 'e'};
-        if (c.work_file_in_the_way) write("CARDS.HIS.$$$", stranger);
+        const bool in_the_way = c.work_file != nullptr && std::string(c.work_file) == "stranger";
+        if (in_the_way) write("CARDS.HIS.$$$", stranger);
+        if (c.work_file != nullptr && !in_the_way)
+            write("CARDS.HIS.$$$", Bytes(full.begin(), full.begin() + H + 5 * ES + 7));
         seam::reset();
-        // The rewrite's work file is made, then its writes fail.
-        if (c.fault != nullptr) seam::fail_from(append_calls + 4, ENOSPC);
+        // The rewrite's work file is made, then its writes fail, and so
+        // does every call after them: the work file stays behind.
+        if (c.fault != nullptr) seam::fail_from(append_calls + 6, ENOSPC);
         const Bytes newest = card(e, "NEWEST");
         EXPECT_EQ(keep_card(pair_of(e), ChangeKind::deletion, newest), Kept::kept) << c.what;
         seam::reset();
@@ -257,11 +367,71 @@ TEST_F(History, PastItsBoundTheOldestAreDroppedThroughAWorkFile) {
         const std::int32_t dropped = max_history_cards + 1 - c.count_after;
         EXPECT_EQ(first.card, card(e, std::string("N").append(std::to_string(dropped)))) << c.what;
         EXPECT_EQ(last.card, newest) << c.what;
-        if (c.work_file_in_the_way)
+        if (in_the_way) {
             EXPECT_EQ(read("CARDS.HIS.$$$"), stranger) << c.what;
-        else
+        } else if (c.fault != nullptr) {
+            // What the stopped trim left is ours: the next change starts it anew.
+            EXPECT_TRUE(fs::exists("CARDS.HIS.$$$")) << c.what;
+            EXPECT_EQ(keep_card(pair_of(e), ChangeKind::deletion, newest), Kept::kept) << c.what;
+            ASSERT_TRUE(open_history("CARDS.HIS", h));
+            EXPECT_EQ(h.count, history_cards_after_trim) << c.what;
+            close_history(h);
             EXPECT_FALSE(fs::exists("CARDS.HIS.$$$")) << c.what;
+        } else {
+            EXPECT_FALSE(fs::exists("CARDS.HIS.$$$")) << c.what;
+        }
     }
+}
+
+// A program killed at any call of the change that trims a full history
+// leaves the history whole, with the card or without; the next change
+// removes what the trim left under its work name and brings the history
+// within its bound.
+TEST_F(History, AStopAtAnyCallOfTheTrimIsMendedByTheNextChange) {
+    const Edition& e = edition2;
+    const std::int32_t ES = history_entry_size(e);
+    Bytes full = header_bytes(e);
+    for (std::int32_t k = 0; k < max_history_cards; ++k) {
+        const Bytes x = entry_bytes(e, 'D', card(e, std::string("N").append(std::to_string(k))));
+        full.insert(full.end(), x.begin(), x.end());
+    }
+    write("CARDS.HIS", full);
+    seam::reset();
+    ASSERT_EQ(keep_card(pair_of(e), ChangeKind::deletion, card(e, "STOPPED")), Kept::kept);
+    const int calls = seam::calls_made();
+    seam::reset();
+    int left_behind = 0;
+    // Every call but those deep in the copy's loop, whose stops are alike.
+    for (int n = 1; n <= calls; n += (n > 14 && n < calls - 10) ? 48 : 1) {
+        write("CARDS.HIS", full);
+        fs::remove("CARDS.HIS.$$$");
+        const pid_t child = fork();
+        if (child == 0) {
+            seam::stop_at(n);
+            keep_card(pair_of(e), ChangeKind::deletion, card(e, "STOPPED"));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        // The parent's count held the folder's listing once more.
+        if (!WIFSIGNALED(status)) continue;
+        left_behind += fs::exists("CARDS.HIS.$$$");
+        HistoryReader h;
+        ASSERT_TRUE(open_history("CARDS.HIS", h)) << "call " << n;
+        ASSERT_EQ(h.state, HistoryReader::State::history) << "call " << n;
+        close_history(h);
+        ASSERT_EQ(keep_card(pair_of(e), ChangeKind::deletion, card(e, "NEXT")), Kept::kept) << "call " << n;
+        EXPECT_EQ(dos::io_result(), 0) << "call " << n;
+        ASSERT_TRUE(open_history("CARDS.HIS", h));
+        EXPECT_LE(h.count, max_history_cards) << "call " << n;
+        EXPECT_EQ(read("CARDS.HIS").size(), static_cast<std::size_t>(H + h.count * ES)) << "call " << n;
+        HistoryCard last;
+        ASSERT_TRUE(read_history_card(h, h.count - 1, last));
+        close_history(h);
+        EXPECT_EQ(last.card, card(e, "NEXT")) << "call " << n;
+        EXPECT_FALSE(fs::exists("CARDS.HIS.$$$")) << "call " << n;
+    }
+    EXPECT_GT(left_behind, 0) << "some stops fall inside the trim";
 }
 
 // Whatever call fails, the card is kept or the caller hears of it, and the

@@ -525,6 +525,40 @@ TEST_F(DosFiles, OpenRefusesADirectory) {
     EXPECT_EQ(dos::io_result(), 5);
 }
 
+// A FIFO or a device under a file's name is refused at once as a folder is,
+// by every way of opening, and nothing waits for a writer or a reader; a
+// link to a plain file still opens.
+TEST_F(DosFiles, OpenRefusesAFifoOrADeviceAtOnce) {
+    ASSERT_EQ(::mkfifo("PIPE.HIS", 0600), 0);
+    fs::create_symlink("/dev/null", "NULL.DTA");
+    fs::create_symlink("PIPE.HIS", "link.his");
+    put("plain.txt", "text");
+    fs::create_symlink("plain.txt", "PLAIN.DTA");
+    const std::pair<const char*, void (*)(dos::File&)> opens[] = {
+        {"open_file", [](dos::File& f) { dos::open_file(f, 1); }},
+        {"open_file_reading", [](dos::File& f) { dos::open_file_reading(f, 1); }},
+        {"open_text", [](dos::File& f) { dos::open_text(f); }},
+        {"create_text", [](dos::File& f) { dos::create_text(f); }},
+        {"create_file", [](dos::File& f) { dos::create_file(f, 1); }},
+    };
+    for (const auto& [how, open] : opens) {
+        for (const char* name : {"PIPE.HIS", "pipe.his", "NULL.DTA", "LINK.HIS"}) {
+            dos::File f;
+            dos::assign(f, name);
+            open(f);
+            EXPECT_EQ(dos::io_result(), 5) << how << " " << name;
+            EXPECT_LT(f.fd, 0) << how << " " << name;
+        }
+        dos::File f;
+        dos::assign(f, "PLAIN.DTA");
+        open(f);
+        EXPECT_EQ(dos::io_result(), 0) << how;
+        dos::close_file(f);
+        put("plain.txt", "text");
+    }
+    EXPECT_TRUE(fs::is_fifo("PIPE.HIS"));
+}
+
 TEST_F(DosFiles, WrittenFileIsSyncedWhenClosed) {
     dos::File file;
     dos::assign(file, "SYNC.DTA");

@@ -1,11 +1,14 @@
 #include "tools/cardcheck/cardcheck.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "common/pairstore/edition_rule.h"
+#include "common/pairstore/history.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair_lock.h"
 #include "common/pairstore/repair.h"
@@ -19,7 +22,8 @@ namespace cardcheck {
 namespace {
 
 constexpr tools::ToolCommand tool{
-    "cardcheck", "usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | --restore=N] NAME",
+    "cardcheck",
+    "usage: cardcheck [--edition=1|2] [--repair [--cut-partial] | --history | --restore=N [--again]] NAME",
     "Checks the card file NAME.DTA and its index NAME.IDX of the folder it works in.\n"
     "  --edition=1|2  the edition of the pair (else told by the sizes of the files)\n"
     "  --repair       writes the index anew from the cards; the cards are not touched\n"
@@ -28,6 +32,7 @@ constexpr tools::ToolCommand tool{
     "                 or a correction, numbered from 1, oldest first\n"
     "  --restore=N    puts kept card N back as the last card of the pair; the history\n"
     "                 keeps it (exit code 2 and nothing written when it cannot)\n"
+    "  --again        with --restore: puts the card back though the pair holds it already\n"
     "Exit code: 0 the pair is sound, 1 problems found (with --history: damaged kept\n"
     "cards), 2 the pair or its history could not be read, the repair not written or\n"
     "the card not put back (then the files are as they were), 253 a bad command line\n"
@@ -41,6 +46,7 @@ struct Options {
     bool cut_partial = false;
     bool history = false;
     std::optional<std::string> restore;  // the card number as typed
+    bool again = false;                  // a card the pair holds already goes back all the same
     std::string name;
 };
 
@@ -82,6 +88,8 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
             o.cut_partial = true;
         } else if (a == "--history") {
             o.history = true;
+        } else if (a == "--again") {
+            o.again = true;
         } else if (a.rfind("--restore=", 0) == 0) {
             o.restore = a.substr(std::strlen("--restore="));
         } else if (a.size() > 1 && a[0] == '-') {
@@ -105,6 +113,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
     }
     if (o.cut_partial && !o.repair) {
         refused = tools::refuse(tool, "--cut-partial goes with --repair", err);
+        return std::nullopt;
+    }
+    if (o.again && !o.restore) {
+        refused = tools::refuse(tool, "--again goes with --restore", err);
         return std::nullopt;
     }
     return o;
@@ -181,8 +193,22 @@ const Edition& choose_edition(const Options& o, const Pair& p, std::int64_t card
     return *e;
 }
 
-// The whole check: reads both files once, and builds the new index for a repair.
-void check(const Options& o, Pair& p) {
+// True when the files read are no longer the pair's, or a deletion of
+// another program is putting its copies in place: what was read may mix two
+// pairs. A look that fails says so too.
+bool replaced_while_read(dos::File& cards, dos::File& index, bool index_missing) {
+    const std::uint16_t earlier = dos::io_result();
+    bool replaced = !dos::still_bound(cards) || (!index_missing && !dos::still_bound(index)) ||
+                    dos::file_exists(pairstore::renames_marker_name, dos::NameCase::exact) ||
+                    dos::file_exists(pairstore::begun_marker_name, dos::NameCase::exact);
+    if (dos::io_result() != 0) replaced = true;
+    dos::set_io_status(earlier);
+    return replaced;
+}
+
+// The whole check: reads both files once, and builds the new index for a
+// repair. `replaced` says whether the pair changed under the read.
+void check_once(const Options& o, Pair& p, bool& replaced) {
     switch (kind_of(p.card_name, ".DTA")) {
         case Kind::missing:
             throw Stop{p.card_name + ": no such card file " + in_this_folder()};
@@ -236,6 +262,7 @@ void check(const Options& o, Pair& p) {
             }
         }
         p.findings = checker.finish();
+        replaced = replaced_while_read(cards, index, p.index_missing);
         dos::close_file(cards);
         if (!p.index_missing) dos::close_file(index);
         if (dos::io_status() != 0) throw Stop{dos::failure_line()};
@@ -243,6 +270,24 @@ void check(const Options& o, Pair& p) {
         close_quietly(cards);
         close_quietly(index);
         throw;
+    }
+}
+
+// A check without the lock meets another program's deletion now and then
+// (a repair holds the lock, so no deletion runs under it):
+// read again, a little later, before anything is reported.
+void check(const Options& o, Pair& p) {
+    constexpr int reads = 4;
+    for (int read = 1;; ++read) {
+        Pair fresh;
+        fresh.base = p.base;
+        fresh.card_name = p.card_name;
+        fresh.index_name = p.index_name;
+        bool replaced = false;
+        check_once(o, fresh, replaced);
+        p = std::move(fresh);
+        if (!replaced || read == reads || o.repair) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * read));
     }
 }
 
@@ -263,7 +308,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     p.base = base_name(o.name);
     pairstore::set_lock_notice_name("cardcheck");
     if (o.history) return list_history(p.base, o.edition, out, err);
-    if (o.restore) return restore_card(p.base, *o.restore, o.edition, out, err);
+    if (o.restore) return restore_card(p.base, *o.restore, o.edition, o.again, out, err);
     p.card_name = pairstore::record_name_of(p.base);
     p.index_name = pairstore::index_name_of(p.base);
     // A repair writes what the check read: no other program writes in between.
@@ -277,8 +322,16 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     if (p.index_missing) p.findings.lines[1] = p.index_name + ": missing";
     for (const std::string& line : p.findings.lines) out << line << "\n";
     if (!o.repair) {
+        // The record managers refuse every deletion and correction while a
+        // stranger's file stands in the history's place.
+        pairstore::Pair pair;
+        pairstore::bind_pair(pair, *p.edition, p.card_name, p.index_name);
+        const std::string in_way = pairstore::history_in_the_way(pair);
+        if (!in_way.empty())
+            out << in_way << ": not a history of this pair's cards; no card is deleted or corrected until "
+                << "it is moved away\n";
         out << summary_line(p.base, p.findings) << "\n";
-        return p.findings.sound() ? 0 : 1;
+        return p.findings.sound() && in_way.empty() ? 0 : 1;
     }
 
     const Findings& f = p.findings;

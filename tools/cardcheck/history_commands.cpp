@@ -37,8 +37,9 @@ void add_call_sign(std::string& to, const pairstore::Edition& e, const std::uint
     letters::append_utf8(to, std::string_view(text, static_cast<std::size_t>(n)), unknown);
 }
 
-std::string call_sign_of(const pairstore::Edition& e, const pairstore::Bytes& card, int& unknown) {
+std::string call_sign_of(const pairstore::Edition& e, const pairstore::Bytes& card) {
     std::string to;
+    int unknown = 0;
     add_call_sign(to, e, card.data(), unknown);
     return to;
 }
@@ -202,7 +203,27 @@ const pairstore::Edition& pair_edition(const std::string& base, int edition, con
     return *e;
 }
 
-int restore(const std::string& base, const std::string& typed, int edition, std::ostream& out) {
+// The number, from 0, of the first whole card of the open card file that
+// holds exactly `card`, or -1. A read that fails refuses the restore.
+std::int32_t card_already_there(dos::File& cards, const pairstore::Edition& e, const pairstore::Bytes& card) {
+    constexpr std::int32_t per_read = 64;
+    const std::int32_t count = dos::file_size(cards);
+    if (dos::io_status() != 0) throw Refusal{dos::failure_line() + "; nothing written"};
+    const auto R = static_cast<std::size_t>(e.record_size);
+    pairstore::Bytes block(static_cast<std::size_t>(per_read) * R);
+    dos::seek_unit(cards, 0);
+    for (std::int32_t first = 0; first < count; first += per_read) {
+        const std::int32_t n = std::min(per_read, count - first);
+        dos::read_block(cards, block.data(), static_cast<std::size_t>(n));
+        if (dos::io_status() != 0) throw Refusal{dos::failure_line() + "; nothing written"};
+        for (std::int32_t i = 0; i < n; ++i)
+            if (std::equal(card.begin(), card.end(), block.begin() + static_cast<long>(i * R)))
+                return first + i;
+    }
+    return -1;
+}
+
+int restore(const std::string& base, const std::string& typed, int edition, bool again, std::ostream& out) {
     const std::string name = pairstore::history_name_of(pairstore::record_name_of(base));
     HistoryReader h;
     open_checked(name, edition, h);
@@ -258,6 +279,19 @@ int restore(const std::string& base, const std::string& typed, int edition, std:
                       " cards, the most a card file can; nothing written");
     if (opened == pairstore::Opened::failed) throw give_up(dos::failure_line() + "; nothing written");
     if (opened == pairstore::Opened::busy) throw give_up(busy_line(base));
+    // Put back twice by mistake, a card would stand twice in the pair.
+    if (!again) {
+        std::int32_t there = -1;
+        try {
+            there = card_already_there(pair.record_file, e, c.card);
+        } catch (const Refusal& r) {
+            throw give_up(r.line);
+        }
+        if (there >= 0)
+            throw give_up(pair.record_name + ": card " + typed + " of " + name + " (" +
+                          call_sign_of(e, c.card) + ") is card " + std::to_string(there + 1) +
+                          " of the pair already; nothing written (--again puts it back once more)");
+    }
     pairstore::Bytes entry(static_cast<std::size_t>(e.entry_size));
     pairstore::entry_of(e, c.card.data(), entry.data());
     const pairstore::Append appended = pairstore::append_card(pair, number, c.card.data(), entry.data());
@@ -271,10 +305,8 @@ int restore(const std::string& base, const std::string& typed, int edition, std:
     if (!cards_closed || !index_closed)
         throw Refusal{dos::failure_line() + "; the card may not be on the disk, cardcheck " + base +
                       " tells what"};
-    int unknown = 0;
-    out << pair.record_name << ": card " << typed << " of " << name << " ("
-        << call_sign_of(e, c.card, unknown) << ") put back as card " << number + 1
-        << "; the history keeps it\n";
+    out << pair.record_name << ": card " << typed << " of " << name << " (" << call_sign_of(e, c.card)
+        << ") put back as card " << number + 1 << "; the history keeps it\n";
     return 0;
 }
 
@@ -300,10 +332,10 @@ int list_history(const std::string& base, int edition, std::ostream& out, std::o
     }
 }
 
-int restore_card(const std::string& base, const std::string& number, int edition, std::ostream& out,
-                 std::ostream& err) {
+int restore_card(const std::string& base, const std::string& number, int edition, bool again,
+                 std::ostream& out, std::ostream& err) {
     try {
-        return restore(base, number, edition, out);
+        return restore(base, number, edition, again, out);
     } catch (const Refusal& r) {
         return reported(err, r);
     }

@@ -17,8 +17,9 @@ std::string busy_line(const std::string& base);
 int list_history(const std::string& base, int edition, std::ostream& out, std::ostream& err);
 
 // --restore=N: kept card N appended to the pair through the store's append,
-// the history unchanged. Exit code 0, or 2 with one line and nothing written.
-int restore_card(const std::string& base, const std::string& number, int edition, std::ostream& out,
-                 std::ostream& err);
+// the history unchanged. A card the pair holds already byte for byte is
+// refused, unless `again`. Exit code 0, or 2 with one line and nothing written.
+int restore_card(const std::string& base, const std::string& number, int edition, bool again,
+                 std::ostream& out, std::ostream& err);
 
 }  // namespace cardcheck
