@@ -71,6 +71,10 @@ echo "== the converter"
 "$here/bench/converter.sh" "$build"
 
 echo
+echo "== the exchange formats: export and import"
+"$here/bench/exchange.sh" "$build"
+
+echo
 echo "== the pair checker"
 "$here/bench/checker.sh" "$build"
 

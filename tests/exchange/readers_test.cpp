@@ -137,6 +137,9 @@ const Bad bad_inputs[] = {
      "<ADX><RECORDS><RECORD><CALL>W1&nbsp;AW</CALL></RECORD><RECORD><CALL>K1A</CALL></RECORD></RECORDS></"
      "ADX>",
      2, 1, "unknown entity"},
+    {"ADX: an entity over a line end, said on one line",
+     "<ADX><RECORDS><RECORD><CALL>W0&>\n;</CALL></RECORD></RECORDS></ADX>", 1, 1, "unknown entity &>?;"},
+    {"ADI: a control byte in a broken tag, said on one line", "<EOH><CALL:4\rx<EOR>", 1, 1, "<CALL:4?x"},
     {"ADX: a field inside a field", "<ADX><RECORDS><RECORD><CALL><B>W1AW</B></CALL></RECORD></RECORDS></ADX>",
      1, 1, "inside <CALL>"},
     {"ADX: a DOCTYPE", "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><ADX></ADX>", 0, 0, "DOCTYPE"},
