@@ -200,7 +200,9 @@ Read read_adi(std::string_view s, const RecordSink* each) {
             if (t.name == "EOR") {
                 finish(current);
             } else if (t.name == "EOH") {
-                // A second header end: nothing to read in it.
+                // A header that began with '<' (some programs write it so):
+                // what stood before its end was the header, not a record.
+                current.fields.clear();
             } else {
                 pos = refuse("the field <" + t.name + "> has no length", pos);
             }

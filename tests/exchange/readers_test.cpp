@@ -60,6 +60,10 @@ TEST(AdiReader, NoHeaderFieldsInAnyOrderTypesAndALastRecordWithoutEor) {
     const Read odd = read_any("<EOH><COMMENT:9><b>x</b> <CALL:3>K1A<EOR>");
     ASSERT_EQ(odd.records.size(), 1u);
     EXPECT_EQ(value(odd.records[0], "COMMENT"), "<b>x</b> ");
+    // A header that begins with '<' is still the header.
+    const Read tagged = read_any("<ADIF_VER:5>3.1.4<PROGRAMID:3>Log<EOH><CALL:4>W1AW<EOR>");
+    ASSERT_EQ(tagged.records.size(), 1u);
+    EXPECT_EQ(tagged.records[0].fields.size(), 1u);
     // Leading zeros of a length count for nothing.
     EXPECT_EQ(value(read_adi("<CALL:0004>W1AW<EOR>").records.at(0), "CALL"), "W1AW");
 }

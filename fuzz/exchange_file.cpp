@@ -1,6 +1,7 @@
-// The ADX reader of the converter's import, on any bytes: every record it
-// gives is whole or refused with one line, never a part of one, and becomes
-// a card of either edition or is refused.
+// A reader of the converter's import (READER: read_adi, read_adx or
+// read_csv), on any bytes: every record it gives is whole or refused with one
+// line, never a part of one, and becomes a card of either edition or is
+// refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const exchange::Read r = exchange::read_adx(bytes);
+    const exchange::Read r = exchange::READER(bytes);
     int last = 0;
     for (const exchange::Record& rec : r.records) {
         if (!rec.problem.empty() && !rec.fields.empty()) std::abort();
