@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -271,6 +272,34 @@ ImportOutcome import_cards(Pair& pair, const ChooseCards& choose, bool dry_run) 
     if (pair.read_only) return leave(Imported::read_only);
     std::int32_t cards = 0;
     Steps steps;
+    if (dry_run) {
+        // Only read: an index shorter than its cards is not completed, the
+        // cards' own key fields stand in for it.
+        dos::open_file_reading(pair.record_file, record_unit(pair));
+        cards = pair.record_file.fd >= 0 ? dos::file_size(pair.record_file) : 0;
+        const Edition& e = *pair.edition;
+        const std::int32_t n = std::min(cards, max_cards);
+        Bytes all(static_cast<std::size_t>(n) * e.record_size),
+            keys(static_cast<std::size_t>(n) * e.entry_size);
+        if (steps.ok() && n > 0) {
+            dos::read_block(pair.record_file, all.data(), static_cast<std::size_t>(n));
+            steps.ok();
+        }
+        close_checked(pair.record_file);
+        if (steps.failure != 0) {
+            out.code = steps.failure;
+            out.failure = steps.line;
+            return leave(Imported::failed);
+        }
+        for (std::int32_t k = 0; k < n; ++k)
+            entry_of(e, all.data() + static_cast<std::size_t>(k) * e.record_size,
+                     keys.data() + static_cast<std::size_t>(k) * e.entry_size);
+        out.before = cards;
+        ImportBatch batch;
+        choose(keys.data(), n, batch);
+        out.chosen = batch.count;
+        return leave(cards + batch.count > max_cards ? Imported::full : Imported::dry_run);
+    }
     switch (open_for_append(pair, cards)) {
         case Opened::ready:
             break;
@@ -318,7 +347,6 @@ ImportOutcome import_cards(Pair& pair, const ChooseCards& choose, bool dry_run) 
     choose(known.data(), cards, batch);
     out.chosen = batch.count;
     if (cards + batch.count > max_cards) return give_up(Imported::full);
-    if (dry_run) return give_up(Imported::dry_run);
     if (batch.count == 0) return give_up(Imported::stored);
 
     Bytes new_entries(static_cast<std::size_t>(batch.count) * e.entry_size);

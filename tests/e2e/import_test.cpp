@@ -235,6 +235,13 @@ TEST_P(Import, NothingReadableEndsNonZeroAndADryRunChangesNothing) {
                          ", a dry run: records read 2, cards it would store 2, duplicates 0, refused 0; "
                          "nothing changed\n");
     EXPECT_EQ(bytes(dta(ed().base)), before);
+    // An index one entry short is not completed by a dry run.
+    const Bytes index = bytes(std::string(ed().base) + ".IDX");
+    write(std::string(ed().base) + ".IDX", {});
+    r = import({"--import=LOG.ADI", "--dry-run"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(bytes(std::string(ed().base) + ".IDX").empty());
+    write(std::string(ed().base) + ".IDX", index);
     r = import({"--import=LOG.ADI", "--dry-run", "--into=fresh"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_FALSE(exists("FRESH.DTA")) << "a dry run makes no pair";
@@ -273,6 +280,17 @@ TEST_P(Import, APairOfTheOtherEditionOrInAFolderThatMayNotBeWrittenIsRefused) {
     EXPECT_EQ(r.exit_code, 5) << r.err;
     EXPECT_EQ(bytes("OTHER.DTA"), card);
     EXPECT_NE(r.err.find("cardconv" + std::to_string(other.number)), std::string::npos) << r.err;
+
+    // A file under the import's marker name that is not one is never taken
+    // over, nor cut back to: the import is refused and the file stays.
+    write_pair(ed().base, {ed().card_of({"A1", "B2", "C3"})});
+    write("TEMP.IMP", as_bytes("someone's notes"));
+    r = import({"--import=LOG.ADI"});
+    EXPECT_EQ(r.exit_code, 5) << r.err;
+    EXPECT_NE(r.err.find("TEMP.IMP is in the way"), std::string::npos) << r.err;
+    EXPECT_EQ(bytes("TEMP.IMP"), as_bytes("someone's notes"));
+    EXPECT_EQ(cards_of(ed().base).size(), 1u);
+    fs::remove(path("TEMP.IMP"));
 
     // A folder the user may not write, as an old disk: the import refuses,
     // the export goes elsewhere with --output.
