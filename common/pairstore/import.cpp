@@ -158,8 +158,10 @@ std::uint64_t sum_of(const std::uint8_t* cards, const std::uint8_t* entries, con
 // Both files hold exactly the import's cards and entries after the sizes
 // before: the import is whole and stays.
 bool import_whole(Pair& pair, const ImportMarker& m) {
-    const std::int32_t total = m.cards + m.added;
-    if (dos::file_size(pair.record_file) != total || dos::file_size(pair.index_file) != total) return false;
+    const std::int64_t total = std::int64_t{m.cards} + m.added;
+    if (dos::file_bytes(pair.record_file) != total * pair.edition->record_size ||
+        dos::file_bytes(pair.index_file) != total * pair.edition->entry_size)
+        return false;
     Bytes cards(static_cast<std::size_t>(m.added) * pair.edition->record_size);
     Bytes entries(static_cast<std::size_t>(m.added) * pair.edition->entry_size);
     dos::seek_unit(pair.record_file, m.cards);
@@ -181,9 +183,12 @@ bool cut_back_to(Pair& pair, std::int32_t cards, std::int32_t entries) {
         dos::io_result();
         return false;
     }
-    if (dos::file_size(pair.record_file) > cards) dos::truncate_units(pair.record_file, cards);
+    // By bytes: a stop in the middle of a write may leave a part of a unit.
+    if (dos::file_bytes(pair.record_file) > std::int64_t{cards} * pair.edition->record_size)
+        dos::truncate_units(pair.record_file, cards);
     const bool cards_back = steps.ok();
-    if (dos::file_size(pair.index_file) > entries) dos::truncate_units(pair.index_file, entries);
+    if (dos::file_bytes(pair.index_file) > std::int64_t{entries} * pair.edition->entry_size)
+        dos::truncate_units(pair.index_file, entries);
     const bool entries_back = steps.ok();
     const bool cards_closed = close_checked(pair.record_file);
     const bool entries_closed = close_checked(pair.index_file);
