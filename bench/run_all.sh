@@ -73,6 +73,8 @@ echo "== the converter"
 echo
 echo "== labels against the text conversion"
 "$here/bench/labels.sh" "$build"
+echo "== the exchange formats: export and import"
+"$here/bench/exchange.sh" "$build"
 
 echo
 echo "== the pair checker"

@@ -7,12 +7,14 @@
 #include "cardconv/choose_source.h"
 #include "cardconv/convert.h"
 #include "cardconv/exchange_options.h"
+#include "cardconv/import_file.h"
 #include "cardconv/labels.h"
 #include "cardconv/screens.h"
 #include "cardconv/state.h"
 #include "cardconv/texts.h"
 #include "common/dialogs/over_screen.h"
 #include "common/dos/critical_error.h"
+#include "common/pairstore/import.h"
 #include "common/records/record_files.h"
 #include "common/screen/ink.h"
 #include "common/screen/text.h"
@@ -123,9 +125,12 @@ int run(int argc, char** argv) {
     dosui::install_critical_error_handler();
     plat::set_break_check(false);
     check_batch_options();
+    // An import another program left half done is cut back before any card is read.
+    pairstore::finish_pending_import();
     if (const auto name = plat::program_option(convert_option.name)) convert_without_screen(*name);
     if (const auto name = plat::program_option(label_options[0].name)) print_labels(*name);
     refuse_label_options_alone();
+    if (plat::program_option(import_option.name)) import_without_screen(import_choice());
 
     use_renderer(GlyphSet::converter);
     state = State{};

@@ -35,8 +35,10 @@ struct Tag {
 Tag read_tag(std::string_view s, std::size_t at) {
     Tag t;
     std::size_t i = at + 1;
-    while (i < s.size() && name_char(s[i])) t.name += upper(s[i++]);
-    if (t.name.empty()) return t;  // "<" in a comment, "< " or "<<"
+    while (i < s.size() && name_char(s[i])) ++i;
+    if (i == at + 1) return t;  // "<" in a comment, "< " or "<<"
+    t.name.assign(s.substr(at + 1, i - at - 1));
+    for (char& c : t.name) c = upper(c);
     if (i >= s.size()) {
         t.state = Tag::no_close;
         return t;
@@ -114,7 +116,7 @@ std::string shown(const Tag& t) {
 
 }  // namespace
 
-Read read_adi(std::string_view s) {
+Read read_adi(std::string_view s, const RecordSink* each) {
     Read r;
     r.kind = FileKind::adi;
     std::size_t pos = 0;
@@ -148,10 +150,13 @@ Read read_adi(std::string_view s) {
     auto finish = [&](Record& rec) {
         // Two <EOR> in a row hold no record between them.
         if (rec.fields.empty() && rec.problem.empty()) return;
-        r.records.push_back(std::move(rec));
-        rec = Record{};
-        rec.number = static_cast<int>(r.records.size()) + 1;
+        put_record(r, each, std::move(rec));
+        rec.fields.clear();
+        rec.problem.clear();
+        rec.number = r.count + 1;
+        rec.fields.reserve(16);
     };
+    current.fields.reserve(16);
     auto refuse = [&](std::string problem, std::size_t from) {
         current.fields.clear();
         current.problem = std::move(problem);
@@ -163,7 +168,7 @@ Read read_adi(std::string_view s) {
     while (pos < s.size()) {
         const std::size_t lt = s.find('<', pos);
         if (lt == std::string_view::npos) break;
-        const Tag t = read_tag(s, lt);
+        Tag t = read_tag(s, lt);
         switch (t.state) {
             case Tag::not_tag:
                 pos = lt + 1;
@@ -195,17 +200,22 @@ Read read_adi(std::string_view s) {
             if (t.name == "EOR") {
                 finish(current);
             } else if (t.name == "EOH") {
-                // A second header end: nothing to read in it.
+                // A header that began with '<' (some programs write it so):
+                // what stood before its end was the header, not a record.
+                current.fields.clear();
             } else {
                 pos = refuse("the field <" + t.name + "> has no length", pos);
             }
             continue;
         }
-        current.fields.push_back({t.name, std::string(s.substr(t.value_at, t.length))});
+        current.fields.emplace_back();
+        current.fields.back().name = std::move(t.name);
+        current.fields.back().value.assign(s.substr(t.value_at, t.length));
     }
     // A last record without its <EOR> is still a record.
     if (!current.fields.empty()) finish(current);
-    if (r.records.empty()) r.problem = "no ADIF record in the file";
+    if (r.count == 0) r.problem = "no ADIF record in the file";
+    r.problem = printable(r.problem);
     return r;
 }
 

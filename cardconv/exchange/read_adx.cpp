@@ -27,7 +27,7 @@ struct Xml {
     std::string problem;
 
     bool fail(std::string p) {
-        if (problem.empty()) problem = std::move(p);
+        if (problem.empty()) problem = printable(p);
         return false;
     }
     bool at_end() const { return at >= s.size(); }
@@ -248,7 +248,7 @@ bool read_record(Xml& x, Record& rec) {
 
 }  // namespace
 
-Read read_adx(std::string_view bytes) {
+Read read_adx(std::string_view bytes, const RecordSink* each) {
     Read r;
     r.kind = FileKind::adx;
     Xml x;
@@ -270,7 +270,7 @@ Read read_adx(std::string_view bytes) {
         return file_problem();
     }
     if (root.name != "ADX") {
-        r.problem = "<" + root.name + "> where <ADX> belongs";
+        r.problem = printable("<" + root.name + "> where <ADX> belongs");
         return r;
     }
     for (;;) {
@@ -313,23 +313,24 @@ Read read_adx(std::string_view bytes) {
                 continue;
             }
             Record rec;
-            rec.number = static_cast<int>(r.records.size()) + 1;
+            rec.number = r.count + 1;
             if (t.empty || read_record(x, rec)) {
-                r.records.push_back(std::move(rec));
+                put_record(r, each, std::move(rec));
                 continue;
             }
             // Never a part of a record: the one that went wrong is named, and
             // the reading goes on after its end tag, when there is one.
             rec.fields.clear();
             rec.problem = x.problem;
-            r.records.push_back(std::move(rec));
+            put_record(r, each, std::move(rec));
             const std::size_t end = bytes.find("</RECORD>", x.at);
             if (end == std::string_view::npos) return r;
             x.at = end + 9;
             x.problem.clear();
         }
     }
-    if (r.records.empty()) r.problem = "no ADIF record in the file";
+    if (r.count == 0) r.problem = "no ADIF record in the file";
+    r.problem = printable(r.problem);
     return r;
 }
 

@@ -59,7 +59,7 @@ bool empty_row(const std::vector<std::string>& cells) { return cells.size() == 1
 
 }  // namespace
 
-Read read_csv(std::string_view s) {
+Read read_csv(std::string_view s, const RecordSink* each) {
     Read r;
     r.kind = FileKind::csv;
     std::size_t at = 0;
@@ -96,18 +96,18 @@ Read read_csv(std::string_view s) {
     }
     while (at < s.size()) {
         Record rec;
-        rec.number = static_cast<int>(r.records.size()) + 1;
+        rec.number = r.count + 1;
         problem.clear();
         if (!read_row(s, at, cells, problem)) {
             rec.problem = problem;
-            r.records.push_back(std::move(rec));
+            put_record(r, each, std::move(rec));
             continue;
         }
         if (empty_row(cells)) continue;
         if (cells.size() > r.columns.size()) {
             rec.problem = std::to_string(cells.size()) + " cells where the header has " +
                           std::to_string(r.columns.size()) + " columns";
-            r.records.push_back(std::move(rec));
+            put_record(r, each, std::move(rec));
             continue;
         }
         // Cells the row leaves out at its end are empty, as a spreadsheet
@@ -115,9 +115,10 @@ Read read_csv(std::string_view s) {
         for (std::size_t i = 0; i < cells.size(); ++i)
             if (!cells[i].empty() && !r.columns[i].empty())
                 rec.fields.push_back({r.columns[i], std::move(cells[i])});
-        r.records.push_back(std::move(rec));
+        put_record(r, each, std::move(rec));
     }
-    if (r.records.empty()) r.problem = "no row after the header";
+    if (r.count == 0) r.problem = "no row after the header";
+    r.problem = printable(r.problem);
     return r;
 }
 
@@ -167,16 +168,32 @@ const char* kind_word(FileKind k) {
     return "CSV";
 }
 
-Read read_any(std::string_view bytes) {
+Read read_any(std::string_view bytes, const RecordSink* each) {
     switch (kind_of(bytes)) {
         case FileKind::adi:
-            return read_adi(bytes);
+            return read_adi(bytes, each);
         case FileKind::adx:
-            return read_adx(bytes);
+            return read_adx(bytes, each);
         case FileKind::csv:
             break;
     }
-    return read_csv(bytes);
+    return read_csv(bytes, each);
+}
+
+std::string printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    return out;
+}
+
+void put_record(Read& r, const RecordSink* each, Record&& rec) {
+    ++r.count;
+    rec.problem = printable(rec.problem);
+    if (each != nullptr)
+        (*each)(rec);
+    else
+        r.records.push_back(std::move(rec));
 }
 
 }  // namespace exchange

@@ -5,6 +5,7 @@
 // pass over the file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,12 @@ struct Read {
     std::string problem;
     // CSV: the header's columns, in capitals.
     std::vector<std::string> columns;
+    int count = 0;  // the records read, whole or refused
 };
+
+// Given, each record goes to it as it is read and `records` stays empty:
+// the memory of a reading does not grow with the file.
+using RecordSink = std::function<void(Record&)>;
 
 // What the bytes are: ADX when they begin (after a byte-order mark and
 // blanks) with an XML declaration or <ADX>; ADI when they hold an ADIF tag
@@ -40,9 +46,16 @@ struct Read {
 FileKind kind_of(std::string_view bytes);
 const char* kind_word(FileKind k);  // "ADI", "ADX", "CSV"
 
-Read read_adi(std::string_view bytes);
-Read read_adx(std::string_view bytes);
-Read read_csv(std::string_view bytes);
-Read read_any(std::string_view bytes);
+Read read_adi(std::string_view bytes, const RecordSink* each = nullptr);
+Read read_adx(std::string_view bytes, const RecordSink* each = nullptr);
+Read read_csv(std::string_view bytes, const RecordSink* each = nullptr);
+Read read_any(std::string_view bytes, const RecordSink* each = nullptr);
+
+// A problem's words as one line of ASCII: the file's own bytes in it that are
+// not printable ASCII become '?'.
+std::string printable(std::string_view text);
+
+// Into the records, or to the sink; counted.
+void put_record(Read& r, const RecordSink* each, Record&& rec);
 
 }  // namespace exchange

@@ -1,5 +1,6 @@
 #include "cardconv/exchange/writers.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -36,7 +37,14 @@ void adi_field(std::string& out, std::string_view name, std::string_view value) 
     out += ' ';
 }
 
+bool xml_special(char c) { return c == '&' || c == '<' || c == '>' || c == '"'; }
+
 void xml_text(std::string& out, std::string_view text) {
+    // Most texts hold nothing to escape: they go in at once.
+    if (std::none_of(text.begin(), text.end(), xml_special)) {
+        out += text;
+        return;
+    }
     for (const char c : text) {
         switch (c) {
             case '&':
@@ -58,27 +66,29 @@ void xml_text(std::string& out, std::string_view text) {
 }
 
 void adx_field(std::string& out, std::string_view name, std::string_view value) {
-    out += "      <";
+    out += '<';
     out += name;
     out += '>';
     xml_text(out, value);
     out += "</";
     out += name;
-    out += ">\n";
+    out += '>';
 }
 
 void adx_app(std::string& out, std::string_view field, std::string_view value, bool international) {
-    out += "      <APP PROGRAMID=\"";
+    out += "<APP PROGRAMID=\"";
     out += program_id;
     out += "\" FIELDNAME=\"";
     out += field;
     out += international ? "\" TYPE=\"I\">" : "\" TYPE=\"S\">";
     xml_text(out, value);
-    out += "</APP>\n";
+    out += "</APP>";
 }
 
 void csv_cell(std::string& out, std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos && (value.empty() || value.front() != ' ')) {
+    const bool plain = std::none_of(value.begin(), value.end(),
+                                    [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    if (plain && (value.empty() || value.front() != ' ')) {
         out += value;
         return;
     }
@@ -91,6 +101,24 @@ void csv_cell(std::string& out, std::string_view value) {
 }
 
 std::string app_name(const FieldMap& m) { return std::string(app_prefix) + m.app; }
+
+// The names a card's fields are written under, made once per edition.
+struct Names {
+    std::vector<std::string> adif, intl, own, app;
+    explicit Names(const pairstore::Edition& e) {
+        for (const FieldMap& m : mapping(e)) {
+            adif.emplace_back(m.adif != nullptr ? m.adif : "");
+            intl.emplace_back(m.intl != nullptr ? m.intl : "");
+            own.push_back(app_name(m));
+            app.emplace_back(m.app);
+        }
+    }
+};
+
+const Names& names_of(const pairstore::Edition& e) {
+    static const Names one(pairstore::edition1), two(pairstore::edition2);
+    return e.number == 1 ? one : two;
+}
 
 // The CSV's columns: the standard field and our own for every field that has
 // one, our own alone for the others.
@@ -217,13 +245,16 @@ void write_card(Format f, const pairstore::Edition& e, const std::uint8_t* card,
         if (f == Format::adx) adx_field(out, name, value);
         if (csv != nullptr && column >= 0 && column < 32) cells[static_cast<std::size_t>(column)] = value;
     };
+    const Names& names = names_of(e);
     auto emit_own = [&](const FieldMap& m, std::string_view value, bool international) {
-        if (f == Format::adi) adi_field(out, app_name(m), value);
-        if (f == Format::adx) adx_app(out, m.app, value, international);
+        const auto k = static_cast<std::size_t>(m.field);
+        if (f == Format::adi) adi_field(out, names.own[k], value);
+        if (f == Format::adx) adx_app(out, names.app[k], value, international);
         if (csv != nullptr)
             cells[static_cast<std::size_t>(csv->own[static_cast<std::size_t>(m.field)])] = value;
     };
-    if (f == Format::adx) out += "    <RECORD>\n";
+    // ADX: a record to a line.
+    if (f == Format::adx) out += "    <RECORD>";
     for (const FieldMap& m : mapping(e)) {
         const records::Field& field = e.fields[static_cast<std::size_t>(m.field)];
         const int n = pairstore::text_length(card, field);
@@ -231,11 +262,15 @@ void write_card(Format f, const pairstore::Edition& e, const std::uint8_t* card,
         const std::string_view codes(reinterpret_cast<const char*>(card) + field.offset + 1,
                                      static_cast<std::size_t>(n));
         const int standard_column = csv != nullptr ? csv->standard[static_cast<std::size_t>(m.field)] : -1;
+        const std::string& adif = names.adif[static_cast<std::size_t>(m.field)];
         if (ascii_only(codes)) {
-            if (m.adif != nullptr) {
+            if (m.adif != nullptr && (m.kind == Kind::text || m.kind == Kind::report)) {
+                // Written as it stands.
+                emit(adif, standard_column, codes);
+            } else if (m.adif != nullptr) {
                 const std::optional<std::string> value = adif_value(m.kind, codes);
                 if (value) {
-                    emit(m.adif, standard_column, *value);
+                    emit(adif, standard_column, *value);
                     dated = dated || m.kind == Kind::date;
                 }
                 if (!value || *value != codes) emit_own(m, codes, false);
@@ -254,9 +289,9 @@ void write_card(Format f, const pairstore::Edition& e, const std::uint8_t* card,
         counts.unknown_codes += unknown;
         const bool as_text = m.kind == Kind::text || m.kind == Kind::report;
         if (m.adif != nullptr && as_text && csv != nullptr) {
-            emit(m.adif, standard_column, utf8);
+            emit(adif, standard_column, utf8);
         } else if (m.intl != nullptr && as_text && f == Format::adx) {
-            emit(m.intl, -1, utf8);
+            emit(names.intl[static_cast<std::size_t>(m.field)], -1, utf8);
         } else {
             emit_own(m, utf8, true);
         }
@@ -271,7 +306,7 @@ void write_card(Format f, const pairstore::Edition& e, const std::uint8_t* card,
             out += "<EOR>\r\n";
             break;
         case Format::adx:
-            out += "    </RECORD>\n";
+            out += "</RECORD>\n";
             break;
         case Format::csv:
             for (std::size_t i = 0; i < csv->names.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "common/pairstore/change_point.h"
+#include "common/pairstore/import.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair_lock.h"
 
@@ -255,6 +256,8 @@ void copy_entries(Pair& pair, std::int32_t k, std::int32_t cards, Steps& steps) 
 }  // namespace
 
 bool finish_pending_deletion() {
+    // An import stopped on the way is cut back first, before anything reads or writes the pair.
+    finish_pending_import();
     const std::uint16_t earlier = dos::io_result();
     bool clean = true;
     auto leave = [&](bool result) {

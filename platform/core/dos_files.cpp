@@ -392,7 +392,7 @@ bool fill_text_buffer(File& file) {
 
 void open_as(File& file, int access, std::uint32_t unit, bool text) {
     if (file.fd >= 0) close_now(file);
-    if (bad_name(file.name)) {
+    if (bad_name(file)) {
         fail(3);
         return;
     }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/letters/letters.h"
+#include "tests/e2e/exchange_cards.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {
@@ -18,28 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Edition {
-    int number;
-    std::vector<int> capacities;
-    std::vector<int> number_fields;  // digits, '-' and '.' only
-    std::size_t entry;
-    const char* base;
-};
-const Edition editions[] = {
-    {1, {35, 35, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100}, {}, 173, "GENERAL1"},
-    {2, {35, 50, 35, 35, 100, 100, 3, 3, 3, 100, 100, 100}, {6, 7, 8}, 159, "GENERAL2"},
-};
-void PrintTo(const Edition& e, std::ostream* os) { *os << "edition " << e.number; }
-
-// Every code of the letter set that has a character, ascending: ASCII, the
-// Alt signs, the Thai codes.
-std::string every_code() {
-    std::string s;
-    for (int c = 0; c < 256; ++c)
-        if (letters::unicode_of(static_cast<std::uint8_t>(c)) != 0) s += static_cast<char>(c);
-    return s;
-}
-
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
@@ -47,39 +26,10 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
-class Exchange : public Scenario, public ::testing::WithParamInterface<Edition> {
+class Exchange : public Scenario, public ::testing::WithParamInterface<ExchangeEdition> {
 protected:
-    std::size_t record_size() const {
-        std::size_t n = 0;
-        for (const int c : GetParam().capacities) n += static_cast<std::size_t>(c) + 1;
-        return n;
-    }
-    Bytes card_of(const std::vector<std::string>& fields) const {
-        Bytes out;
-        const auto& caps = GetParam().capacities;
-        for (std::size_t i = 0; i < caps.size(); ++i) {
-            const std::string t = i < fields.size() ? fields[i] : "";
-            out.push_back(static_cast<std::uint8_t>(t.size()));
-            out.insert(out.end(), t.begin(), t.end());
-            out.insert(out.end(), static_cast<std::size_t>(caps[i]) - t.size(), 0);
-        }
-        return out;
-    }
-    // The fields a card of every code once has: the codes in order, each
-    // field filled to its capacity, the number fields left empty.
-    std::vector<std::string> every_code_fields() const {
-        const auto& e = GetParam();
-        std::vector<std::string> f(e.capacities.size());
-        std::string rest = every_code();
-        for (std::size_t i = 0; i < f.size() && !rest.empty(); ++i) {
-            if (std::count(e.number_fields.begin(), e.number_fields.end(), static_cast<int>(i))) continue;
-            const std::size_t n =
-                std::min<std::size_t>(rest.size(), static_cast<std::size_t>(e.capacities[i]));
-            f[i] = rest.substr(0, n);
-            rest.erase(0, n);
-        }
-        return f;
-    }
+    Bytes card_of(const std::vector<std::string>& fields) const { return GetParam().card_of(fields); }
+    std::vector<std::string> every_code_fields() const { return e2e::every_code_fields(GetParam()); }
     // The second card: a call sign, the word "water" typed as the card
     // manager stores it (no nu, sara am, mai tho), and two codes without a
     // character in its last field.
@@ -379,7 +329,7 @@ TEST_P(Exchange, TheFilesReadByAnAdifParserACsvReaderAndXmlParsers) {
     EXPECT_NE(csv.out.find("\nDL1ABC|Anna, \"Ann\"\n"), std::string::npos) << csv.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEditions, Exchange, ::testing::ValuesIn(editions));
+INSTANTIATE_TEST_SUITE_P(BothEditions, Exchange, ::testing::ValuesIn(exchange_editions));
 
 }  // namespace
 }  // namespace e2e

@@ -145,6 +145,14 @@ const Operation operations[] = {
      Kind::other,
      "DUMMY.FIL"},
     {"converting", Program::converter, {"--convert"}, "", 3, Kind::other, "GENERAL2"},
+    {"exporting to ADX",
+     Program::converter,
+     {"--convert", "--format=adx"},
+     "",
+     3,
+     Kind::other,
+     "GENERAL2.ADX"},
+    {"importing", Program::converter, {"--import=LOG.ADI"}, "", 3, Kind::pair},
     {"repairing the index", Program::checker, {"--repair", "GENERAL2"}, "", 3, Kind::index, "", true},
     {"restoring a kept card",
      Program::checker,
@@ -191,6 +199,13 @@ protected:
         write("GENERAL2.IDX", index);
         if (op.kept_card) write("GENERAL2.HIS", history_of(2, {card("GONE", "Op gone")}));
         write("GENERAL2", {'o', 'l', 'd', '\r', '\n'});  // an earlier text file
+        if (importing(op)) {
+            const std::string log = "<EOH><CALL:5>W2XYZ<NAME:3>Ann<EOR><CALL:6>DL1ABC<NAME:4>Anna<EOR>";
+            write("LOG.ADI", Bytes(log.begin(), log.end()));
+        }
+    }
+    static bool importing(const Operation& op) {
+        return !op.args.empty() && op.args[0].rfind("--import", 0) == 0;
     }
 
     // The files of the folder but the logos and the printer's.
@@ -366,11 +381,11 @@ TEST_P(FaultSweep, EveryFailedCallAndEveryStopLeavesTheOldFilesOrTheNew) {
             // A correction or a deletion cut short left its note that work is
             // due (the journal, the marker of the renames): the next start
             // finishes it, and the pair is judged after that.
-            if (after.count("TEMP.COR") || after.count("TEMP.REN")) {
+            if (after.count("TEMP.COR") || after.count("TEMP.REN") || after.count("TEMP.IMP")) {
                 env_.clear();
                 run_keys(2, "wait=100 Esc wait=50 Esc");
                 after = files();
-                if (after.count("TEMP.COR") || after.count("TEMP.REN"))
+                if (after.count("TEMP.COR") || after.count("TEMP.REN") || after.count("TEMP.IMP"))
                     ADD_FAILURE() << op.name << ": call " << n << ": the next start left the work due";
             }
             // A disk error of the device kind brings the Retry/Abort prompt,
@@ -399,7 +414,8 @@ TEST_P(FaultSweep, EveryFailedCallAndEveryStopLeavesTheOldFilesOrTheNew) {
         // and the checker leave nothing to finish.
         // A restore stopped between a card and its entry leaves the index
         // one short, which the record manager's next start completes.
-        const Result again = op.program == Program::manager || op.kept_card
+        // An import stopped on the way is cut back by the next start.
+        const Result again = op.program == Program::manager || op.kept_card || importing(op)
                                  ? run_keys(2, "wait=100 Esc wait=50 Esc")
                                  : Result{};
         // Stopped in the middle of adding, a correction of the new card may

@@ -60,6 +60,10 @@ TEST(AdiReader, NoHeaderFieldsInAnyOrderTypesAndALastRecordWithoutEor) {
     const Read odd = read_any("<EOH><COMMENT:9><b>x</b> <CALL:3>K1A<EOR>");
     ASSERT_EQ(odd.records.size(), 1u);
     EXPECT_EQ(value(odd.records[0], "COMMENT"), "<b>x</b> ");
+    // A header that begins with '<' is still the header.
+    const Read tagged = read_any("<ADIF_VER:5>3.1.4<PROGRAMID:3>Log<EOH><CALL:4>W1AW<EOR>");
+    ASSERT_EQ(tagged.records.size(), 1u);
+    EXPECT_EQ(tagged.records[0].fields.size(), 1u);
     // Leading zeros of a length count for nothing.
     EXPECT_EQ(value(read_adi("<CALL:0004>W1AW<EOR>").records.at(0), "CALL"), "W1AW");
 }
@@ -137,6 +141,9 @@ const Bad bad_inputs[] = {
      "<ADX><RECORDS><RECORD><CALL>W1&nbsp;AW</CALL></RECORD><RECORD><CALL>K1A</CALL></RECORD></RECORDS></"
      "ADX>",
      2, 1, "unknown entity"},
+    {"ADX: an entity over a line end, said on one line",
+     "<ADX><RECORDS><RECORD><CALL>W0&>\n;</CALL></RECORD></RECORDS></ADX>", 1, 1, "unknown entity &>?;"},
+    {"ADI: a control byte in a broken tag, said on one line", "<EOH><CALL:4\rx<EOR>", 1, 1, "<CALL:4?x"},
     {"ADX: a field inside a field", "<ADX><RECORDS><RECORD><CALL><B>W1AW</B></CALL></RECORD></RECORDS></ADX>",
      1, 1, "inside <CALL>"},
     {"ADX: a DOCTYPE", "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><ADX></ADX>", 0, 0, "DOCTYPE"},

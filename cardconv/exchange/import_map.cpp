@@ -1,0 +1,183 @@
+#include "cardconv/exchange/import_map.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <unordered_map>
+
+#include "cardconv/exchange/mapping.h"
+#include "common/letters/letters.h"
+
+namespace exchange {
+
+namespace {
+
+std::string codes_of(const pairstore::Edition& e, const std::uint8_t* bytes, int field) {
+    const records::Field& f = e.fields[static_cast<std::size_t>(field)];
+    return std::string(reinterpret_cast<const char*>(bytes) + f.offset + 1,
+                       static_cast<std::size_t>(pairstore::text_length(bytes, f)));
+}
+
+std::string trimmed_upper(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool number_codes(std::string_view s) {
+    for (const char c : s)
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Where each name a card keeps goes: the field of the mapping and which of
+// its three sources (ours, the _INTL form, the standard field) it is; made
+// once per edition.
+struct Slot {
+    std::size_t field;
+    int source;  // 0 ours, 1 _INTL, 2 standard
+};
+struct Names {
+    std::unordered_map<std::string, Slot> slots;
+    explicit Names(const pairstore::Edition& e) {
+        std::size_t k = 0;
+        for (const FieldMap& m : mapping(e)) {
+            slots.emplace(std::string(app_prefix) + m.app, Slot{k, 0});
+            if (m.intl != nullptr) slots.emplace(m.intl, Slot{k, 1});
+            if (m.adif != nullptr) slots.emplace(m.adif, Slot{k, 2});
+            ++k;
+        }
+    }
+};
+
+const Names& names_of(const pairstore::Edition& e) {
+    static const Names one(pairstore::edition1), two(pairstore::edition2);
+    return e.number == 1 ? one : two;
+}
+
+bool printable_ascii(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) return false;
+    return true;
+}
+
+}  // namespace
+
+CardOfRecord card_of_record(const pairstore::Edition& e, const Record& r) {
+    CardOfRecord out;
+    out.card.assign(static_cast<std::size_t>(e.record_size), 0);
+    // Each field of the record to its place; the first of a name counts.
+    const Names& names = names_of(e);
+    const std::span<const FieldMap> map = mapping(e);
+    std::array<std::array<const Field*, 3>, 16> sources{};
+    for (const Field& f : r.fields) {
+        const auto it = names.slots.find(f.name);
+        if (it == names.slots.end()) {
+            if (!f.value.empty()) out.no_place.push_back(printable(f.name));
+            continue;
+        }
+        const Field*& slot = sources[it->second.field][static_cast<std::size_t>(it->second.source)];
+        if (slot == nullptr)
+            slot = &f;
+        else if (!f.value.empty())
+            out.no_place.push_back(printable(f.name));  // a second one of the same name
+    }
+    bool any = false;
+    std::size_t index = 0;
+    for (const FieldMap& m : map) {
+        const Field* f_own = sources[index][0];
+        const Field* f_intl = sources[index][1];
+        const Field* f_std = sources[index][2];
+        ++index;
+        const Field* from = nullptr;
+        for (const Field* f : {f_own, f_intl, f_std})
+            if (from == nullptr && f != nullptr && !f->value.empty()) from = f;
+        if (from == nullptr) continue;
+        std::string_view text = from->value;
+        std::string changed;
+        // ADIF's date as the cards are typed: in the Buddhist calendar.
+        if (from == f_std && m.kind == Kind::date)
+            if (const auto d = buddhist_date(text)) text = changed = *d;
+        // A multi-line text (ADIF's notes, a CSV cell over two lines) has
+        // line ends the letter set has no code for: each is one blank.
+        if (std::any_of(text.begin(), text.end(),
+                        [](char c) { return c == '\r' || c == '\n' || c == '\t'; })) {
+            std::string flat;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+                const bool blank = text[i] == '\r' || text[i] == '\n' || text[i] == '\t';
+                out.line_ends += blank;
+                flat += blank ? ' ' : text[i];
+            }
+            changed = std::move(flat);
+            text = changed;
+        }
+        // Printable ASCII is its own code; anything else goes through the table.
+        std::string converted;
+        std::string_view stored = text;
+        if (!printable_ascii(text)) {
+            letters::FromUtf8 codes = letters::from_utf8(text);
+            if (!codes.ok) {
+                out.refusal =
+                    from->name + " holds " + letters::code_point_name(codes.missing) +
+                    (codes.missing == 0xFFFD ? " (bytes that are not UTF-8, or a sign for a lost character)"
+                                             : "") +
+                    ", which the letter set lacks";
+                return out;
+            }
+            out.folded += codes.folded;
+            converted = std::move(codes.codes);
+            stored = converted;
+        }
+        const records::Field& field = e.fields[static_cast<std::size_t>(m.field)];
+        if (m.number_field) {
+            if (!number_codes(stored)) {
+                out.refusal =
+                    from->name + " '" + printable(from->value) + "' is not a number (digits, - and . only)";
+                return out;
+            }
+            if (stored.size() > static_cast<std::size_t>(field.capacity)) {
+                out.refusal = from->name + " '" + printable(from->value) + "' does not fit its " +
+                              std::to_string(field.capacity) + " places";
+                return out;
+            }
+        }
+        if (stored.size() > static_cast<std::size_t>(field.capacity)) {
+            out.cut.push_back(from->name + " cut to " + std::to_string(field.capacity) + " codes (it had " +
+                              std::to_string(stored.size()) + ")");
+            stored = stored.substr(0, static_cast<std::size_t>(field.capacity));
+        }
+        out.card[static_cast<std::size_t>(field.offset)] = static_cast<std::uint8_t>(stored.size());
+        std::copy(stored.begin(), stored.end(), out.card.begin() + field.offset + 1);
+        any = any || !stored.empty();
+    }
+    if (!any) out.refusal = "no field a card keeps";
+    return out;
+}
+
+std::string duplicate_key(const pairstore::Edition& e, const std::uint8_t* bytes) {
+    // Both fields are key fields: they stand in the entry as in the card.
+    const int call = e.number == 1 ? 1 : 0, other = e.number == 1 ? 0 : 2;
+    const std::string call_text = trimmed_upper(codes_of(e, bytes, call));
+    // A record without a call sign is no station's duplicate.
+    if (call_text.empty()) return {};
+    const std::string other_text = codes_of(e, bytes, other);
+    std::string second;
+    if (e.number == 1) {
+        const auto d = date_of(other_text);
+        second = d ? *d : trimmed_upper(other_text);
+    } else {
+        const auto b = band_of(other_text);
+        second = b ? *b : trimmed_upper(other_text);
+    }
+    return call_text + '\n' + second;
+}
+
+}  // namespace exchange

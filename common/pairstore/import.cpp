@@ -1,0 +1,421 @@
+#include "common/pairstore/import.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/pairstore/append.h"
+#include "common/pairstore/compact.h"
+#include "common/pairstore/names.h"
+#include "common/pairstore/pair_lock.h"
+
+namespace pairstore {
+
+namespace {
+
+constexpr std::string_view signature = "CARDBASE IMPORT\r\n";
+constexpr std::int32_t longest_marker = 256;
+
+// True while this program's own import is under way: its marker is not a
+// stopped one.
+bool importing = false;
+
+struct ImportMarker {
+    enum { absent, whole, cut_short, foreign } state = absent;
+    std::string record_name, index_name;
+    int edition = 0;
+    std::int32_t cards = 0, entries = 0, added = 0;
+    std::uint64_t sum = 0;
+    long pid = 0;
+};
+
+// FNV-1a over 8 bytes at a time (a full pair is 27 MB), the last few alone.
+std::uint64_t fnv1a(std::uint64_t h, const std::uint8_t* bytes, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        h ^= word;
+        h *= 0x100000001B3ull;
+    }
+    for (; i < n; ++i) {
+        h ^= bytes[i];
+        h *= 0x100000001B3ull;
+    }
+    return h;
+}
+constexpr std::uint64_t fnv_start = 0xCBF29CE484222325ull;
+
+std::string marker_text(const ImportMarker& m) {
+    std::string t(signature);
+    t += m.record_name + "\r\n" + m.index_name + "\r\n";
+    t += "EDITION " + std::to_string(m.edition) + "\r\n";
+    t += "CARDS " + std::to_string(m.cards) + "\r\n";
+    t += "ENTRIES " + std::to_string(m.entries) + "\r\n";
+    t += "ADDED " + std::to_string(m.added) + "\r\n";
+    t += "SUM " + std::to_string(m.sum) + "\r\n";
+    t += "PID " + std::to_string(m.pid) + "\r\n";
+    t += "END\r\n";
+    return t;
+}
+
+bool number_line(std::string_view line, std::string_view word, std::uint64_t limit, std::uint64_t& value) {
+    if (line.substr(0, word.size()) != word) return false;
+    const std::string_view digits = line.substr(word.size());
+    if (digits.empty() || digits.size() > 20) return false;
+    value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        const std::uint64_t next = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (next < value) return false;
+        value = next;
+    }
+    return value <= limit;
+}
+
+// By the exact name, as the program makes it: a twin in another case is
+// never read, so never acted on.
+ImportMarker read_import_marker() {
+    ImportMarker m;
+    if (!dos::file_exists(import_marker_name, dos::NameCase::exact)) return m;
+    m.state = ImportMarker::foreign;
+    dos::File file;
+    dos::assign(file, import_marker_name);
+    dos::open_file_reading(file, 1);
+    const std::int32_t size = dos::file_size(file);
+    std::string bytes(static_cast<std::size_t>(std::clamp(size, 0, longest_marker)), '\0');
+    if (size <= longest_marker && !bytes.empty()) dos::read_block(file, bytes.data(), bytes.size());
+    if (file.fd >= 0) dos::close_file(file);
+    if (dos::io_result() != 0 || size > longest_marker) return m;
+    if (bytes.compare(0, signature.size(), signature) != 0) {
+        // Nothing but the start of the first line: stopped while it was written.
+        if (signature.compare(0, bytes.size(), bytes) == 0) m.state = ImportMarker::cut_short;
+        return m;
+    }
+    std::vector<std::string> lines;
+    std::size_t at = signature.size();
+    while (at < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos) break;
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    // Made new and flushed before the first card: one without its last
+    // line was stopped before any card was written.
+    if (lines.size() < 9 || lines[8] != "END") {
+        m.state = ImportMarker::cut_short;
+        return m;
+    }
+    std::uint64_t edition = 0, cards = 0, entries = 0, added = 0, sum = 0, pid = 0;
+    if (!own_pair_name(lines[0], ".DTA") || !own_pair_name(lines[1], ".IDX") ||
+        !number_line(lines[2], "EDITION ", 2, edition) ||
+        edition_by_number(static_cast<int>(edition)) == nullptr ||
+        !number_line(lines[3], "CARDS ", max_cards, cards) ||
+        !number_line(lines[4], "ENTRIES ", max_cards, entries) ||
+        !number_line(lines[5], "ADDED ", max_cards, added) ||
+        !number_line(lines[6], "SUM ", UINT64_MAX, sum) || !number_line(lines[7], "PID ", 999999999, pid))
+        return m;
+    m.state = ImportMarker::whole;
+    m.record_name = lines[0];
+    m.index_name = lines[1];
+    m.edition = static_cast<int>(edition);
+    m.cards = static_cast<std::int32_t>(cards);
+    m.entries = static_cast<std::int32_t>(entries);
+    m.added = static_cast<std::int32_t>(added);
+    m.sum = sum;
+    m.pid = static_cast<long>(pid);
+    return m;
+}
+
+bool alive_elsewhere(long pid) {
+    if (pid <= 0) return false;
+    if (pid == static_cast<long>(::getpid())) return importing;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// The first failure of a run of steps, taken out of the I/O status.
+struct Steps {
+    std::uint16_t failure = 0;
+    std::string line;
+    bool ok() {
+        if (dos::io_status() != 0 && failure == 0) line = dos::failure_line();
+        const std::uint16_t s = dos::io_result();
+        if (s != 0 && failure == 0) failure = s;
+        return failure == 0;
+    }
+};
+
+// The new cards and entries after `cards`, as the marker's sum counts them.
+std::uint64_t sum_of(const std::uint8_t* cards, const std::uint8_t* entries, const Edition& e,
+                     std::int32_t n) {
+    const std::uint64_t h = fnv1a(fnv_start, cards, static_cast<std::size_t>(n) * e.record_size);
+    return fnv1a(h, entries, static_cast<std::size_t>(n) * e.entry_size);
+}
+
+// Both files hold exactly the import's cards and entries after the sizes
+// before: the import is whole and stays.
+bool import_whole(Pair& pair, const ImportMarker& m) {
+    const std::int64_t total = std::int64_t{m.cards} + m.added;
+    if (dos::file_bytes(pair.record_file) != total * pair.edition->record_size ||
+        dos::file_bytes(pair.index_file) != total * pair.edition->entry_size)
+        return false;
+    Bytes cards(static_cast<std::size_t>(m.added) * pair.edition->record_size);
+    Bytes entries(static_cast<std::size_t>(m.added) * pair.edition->entry_size);
+    dos::seek_unit(pair.record_file, m.cards);
+    dos::read_block(pair.record_file, cards.data(), static_cast<std::size_t>(m.added));
+    dos::seek_unit(pair.index_file, m.cards);
+    dos::read_block(pair.index_file, entries.data(), static_cast<std::size_t>(m.added));
+    return dos::io_status() == 0 && sum_of(cards.data(), entries.data(), *pair.edition, m.added) == m.sum;
+}
+
+// Each file back to its size before, where it is longer now; closed (and so
+// flushed) after.
+bool cut_back_to(Pair& pair, std::int32_t cards, std::int32_t entries) {
+    Steps steps;
+    if (pair.record_file.fd < 0) dos::open_file(pair.record_file, record_unit(pair));
+    if (pair.index_file.fd < 0) dos::open_file(pair.index_file, entry_unit(pair));
+    if (!steps.ok()) {
+        close_checked(pair.record_file);
+        close_checked(pair.index_file);
+        dos::io_result();
+        return false;
+    }
+    // By bytes: a stop in the middle of a write may leave a part of a unit.
+    if (dos::file_bytes(pair.record_file) > std::int64_t{cards} * pair.edition->record_size)
+        dos::truncate_units(pair.record_file, cards);
+    const bool cards_back = steps.ok();
+    if (dos::file_bytes(pair.index_file) > std::int64_t{entries} * pair.edition->entry_size)
+        dos::truncate_units(pair.index_file, entries);
+    const bool entries_back = steps.ok();
+    const bool cards_closed = close_checked(pair.record_file);
+    const bool entries_closed = close_checked(pair.index_file);
+    const bool closed = cards_closed && entries_closed;
+    dos::io_result();
+    return cards_back && entries_back && closed;
+}
+
+bool remove_marker() {
+    dos::File marker;
+    dos::assign(marker, import_marker_name);
+    dos::erase_file(marker);
+    const bool erased = dos::io_result() == 0;
+    dos::sync_directory();
+    return dos::io_result() == 0 && erased;
+}
+
+}  // namespace
+
+bool finish_pending_import() {
+    const std::uint16_t earlier = dos::io_result();
+    auto leave = [&](bool result) {
+        dos::io_result();
+        if (earlier != 0) dos::set_io_status(earlier);
+        return result;
+    };
+    // Nothing there: the usual case, looked at without the lock.
+    const bool there = dos::file_exists(import_marker_name, dos::NameCase::exact);
+    if (dos::io_result() != 0) return leave(false);
+    if (!there) return leave(true);
+    const WriteLock lock;
+    if (lock.busy()) return leave(false);
+    const ImportMarker m = read_import_marker();
+    if (dos::io_result() != 0) return leave(false);
+    switch (m.state) {
+        case ImportMarker::absent:
+            return leave(true);
+        case ImportMarker::foreign:
+            return leave(false);  // not an import's: not ours to act on
+        case ImportMarker::cut_short:
+            return leave(remove_marker());
+        case ImportMarker::whole:
+            break;
+    }
+    if (alive_elsewhere(m.pid)) return leave(false);
+    Pair pair;
+    bind_pair(pair, *edition_by_number(m.edition), m.record_name, m.index_name);
+    dos::open_file(pair.record_file, record_unit(pair));
+    dos::open_file(pair.index_file, entry_unit(pair));
+    if (dos::io_result() != 0) {
+        close_checked(pair.record_file);
+        close_checked(pair.index_file);
+        return leave(false);
+    }
+    const bool whole = import_whole(pair, m);
+    dos::io_result();
+    if (!whole && !cut_back_to(pair, m.cards, m.entries)) return leave(false);
+    if (whole) {
+        close_checked(pair.record_file);
+        close_checked(pair.index_file);
+    }
+    return leave(remove_marker());
+}
+
+ImportOutcome import_cards(Pair& pair, const ChooseCards& choose, bool dry_run) {
+    ImportOutcome out;
+    const std::uint16_t earlier = dos::io_result();
+    auto leave = [&](Imported result) {
+        out.result = result;
+        dos::io_result();
+        if (earlier != 0) dos::set_io_status(earlier);
+        return out;
+    };
+    const WriteLock lock;
+    if (lock.busy()) return leave(Imported::busy);
+    if (!finish_pending_deletion() && deletion_due_elsewhere(pair)) return leave(Imported::busy);
+    if (!finish_pending_import()) {
+        out.failure = std::string(import_marker_name) + " is in the way (a file this program did not make)";
+        return leave(Imported::in_the_way);
+    }
+    if (!open_as_found(pair)) {
+        out.code = dos::io_result();
+        out.failure = pair.record_name + ": cannot be opened";
+        return leave(Imported::failed);
+    }
+    if (pair.read_only) return leave(Imported::read_only);
+    std::int32_t cards = 0;
+    Steps steps;
+    if (dry_run) {
+        // Only read: an index shorter than its cards is not completed, the
+        // cards' own key fields stand in for it.
+        dos::open_file_reading(pair.record_file, record_unit(pair));
+        cards = pair.record_file.fd >= 0 ? dos::file_size(pair.record_file) : 0;
+        const Edition& e = *pair.edition;
+        const std::int32_t n = std::min(cards, max_cards);
+        Bytes all(static_cast<std::size_t>(n) * e.record_size),
+            keys(static_cast<std::size_t>(n) * e.entry_size);
+        if (steps.ok() && n > 0) {
+            dos::read_block(pair.record_file, all.data(), static_cast<std::size_t>(n));
+            steps.ok();
+        }
+        close_checked(pair.record_file);
+        if (steps.failure != 0) {
+            out.code = steps.failure;
+            out.failure = steps.line;
+            return leave(Imported::failed);
+        }
+        for (std::int32_t k = 0; k < n; ++k)
+            entry_of(e, all.data() + static_cast<std::size_t>(k) * e.record_size,
+                     keys.data() + static_cast<std::size_t>(k) * e.entry_size);
+        out.before = cards;
+        ImportBatch batch;
+        choose(keys.data(), n, batch);
+        out.chosen = batch.count;
+        return leave(cards + batch.count > max_cards ? Imported::full : Imported::dry_run);
+    }
+    switch (open_for_append(pair, cards)) {
+        case Opened::ready:
+            break;
+        case Opened::busy:
+            return leave(Imported::busy);
+        case Opened::full:
+            close_checked(pair.record_file);
+            close_checked(pair.index_file);
+            out.before = cards;
+            return leave(Imported::full);
+        case Opened::failed:
+            steps.ok();
+            out.code = steps.failure;
+            out.failure = steps.line;
+            close_checked(pair.record_file);
+            close_checked(pair.index_file);
+            return leave(Imported::failed);
+    }
+    out.before = cards;
+    auto give_up = [&](Imported result) {
+        close_checked(pair.record_file);
+        close_checked(pair.index_file);
+        return leave(result);
+    };
+    const std::int32_t entries = dos::file_size(pair.index_file);
+    if (!steps.ok()) {
+        out.code = steps.failure;
+        out.failure = steps.line;
+        return give_up(Imported::failed);
+    }
+    if (entries > cards) return give_up(Imported::extra_entries);
+    // The entries as they stand, for the duplicates.
+    const Edition& e = *pair.edition;
+    Bytes known(static_cast<std::size_t>(cards) * e.entry_size);
+    if (cards > 0) {
+        dos::seek_unit(pair.index_file, 0);
+        dos::read_block(pair.index_file, known.data(), static_cast<std::size_t>(cards));
+        if (!steps.ok()) {
+            out.code = steps.failure;
+            out.failure = steps.line;
+            return give_up(Imported::failed);
+        }
+    }
+    ImportBatch batch;
+    choose(known.data(), cards, batch);
+    out.chosen = batch.count;
+    if (cards + batch.count > max_cards) return give_up(Imported::full);
+    if (batch.count == 0) return give_up(Imported::stored);
+
+    Bytes new_entries(static_cast<std::size_t>(batch.count) * e.entry_size);
+    for (std::int32_t k = 0; k < batch.count; ++k)
+        entry_of(e, batch.cards.data() + static_cast<std::size_t>(k) * e.record_size,
+                 new_entries.data() + static_cast<std::size_t>(k) * e.entry_size);
+    // The marker with the sizes before, made new and flushed with its
+    // folder before the first card is written.
+    ImportMarker m;
+    m.record_name = pair.record_name;
+    m.index_name = pair.index_name;
+    m.edition = e.number;
+    m.cards = cards;
+    m.entries = entries;
+    m.added = batch.count;
+    m.sum = sum_of(batch.cards.data(), new_entries.data(), e, batch.count);
+    m.pid = static_cast<long>(::getpid());
+    {
+        dos::File marker;
+        dos::assign(marker, import_marker_name);
+        dos::create_new_text(marker);
+        const bool made = marker.fd >= 0;
+        if (made) dos::write_text(marker, marker_text(m));
+        if (made) dos::close_file(marker);
+        if (steps.ok()) {
+            dos::sync_directory();
+            steps.ok();
+        }
+        if (steps.failure != 0) {
+            out.code = steps.failure;
+            out.failure = steps.line;
+            if (made) remove_marker();
+            return give_up(steps.failure == 5 && !made ? Imported::in_the_way : Imported::failed);
+        }
+    }
+    importing = true;
+    dos::seek_unit(pair.record_file, cards);
+    dos::seek_unit(pair.index_file, cards);
+    if (steps.ok())
+        dos::write_block(pair.record_file, batch.cards.data(), static_cast<std::size_t>(batch.count));
+    if (steps.ok())
+        dos::write_block(pair.index_file, new_entries.data(), static_cast<std::size_t>(batch.count));
+    // One flush of each file for the whole import: closing flushes.
+    const bool written = steps.ok();
+    // Both are closed whatever the first one gave.
+    const bool cards_flushed = close_checked(pair.record_file);
+    const bool entries_flushed = close_checked(pair.index_file);
+    const bool flushed = written && cards_flushed && entries_flushed;
+    if (!flushed) {
+        steps.ok();
+        out.code = steps.failure != 0 ? steps.failure : 5;
+        out.failure = steps.line;
+        const bool back = cut_back_to(pair, cards, entries);
+        importing = false;
+        // Cut back: the marker only says what is done; else it stays, and the
+        // next start cuts back.
+        if (back && remove_marker()) return leave(Imported::failed);
+        return leave(back ? Imported::failed : Imported::damaged);
+    }
+    importing = false;
+    // Both files hold every card, flushed: a marker that a failure leaves
+    // here only tells the next start that the import is whole.
+    remove_marker();
+    return leave(Imported::stored);
+}
+
+}  // namespace pairstore
