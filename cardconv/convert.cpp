@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "cardconv/exchange_options.h"
 #include "cardconv/export_file.h"
@@ -115,6 +117,38 @@ void note(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// --output names any file: never one of a pair's own, this pair's least of
+// all, which the export would replace with text.
+void refuse_output_over_cards(const std::string& output, const std::string& record_name) {
+    const std::string leaf = output.substr(output.rfind('/') + 1);
+    std::string extension = leaf.substr(
+        std::min(leaf.size(), leaf.rfind('.') == std::string::npos ? leaf.size() : leaf.rfind('.') + 1));
+    dialogs::upcase_ascii_letters(extension);
+    const bool pair_file = extension == "DTA" || extension == "IDX" || extension == "HIS" ||
+                           extension == "IMP" || extension == "$$$";
+    // A link or a second name of the pair's files, found in the case DOS
+    // would find them.
+    bool same = false;
+    const std::string index_name = pairstore::index_name_of(record_name.substr(0, record_name.rfind('.')));
+    for (std::string name : {record_name, index_name}) {
+        for (int lower = 0; lower < 2 && !same; ++lower) {
+            if (lower == 1)
+                for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            std::error_code error;
+            same = std::filesystem::equivalent(output, name, error);
+        }
+    }
+    if (pair_file || same)
+        fail_line("--output=" + output +
+                      ": a card file's, index's or history's name, or a work file's; the cards " +
+                      "are never written over (name a file of another kind)",
+                  253);
+}
+
+}  // namespace
+
 void convert_without_screen(std::string_view name) {
     std::string record_name = ed::default_record_file;
     std::string text_name = record_name.substr(0, record_name.find('.'));
@@ -137,9 +171,10 @@ void convert_without_screen(std::string_view name) {
     request.utf8 = choice.utf8;
     // Beside the pair: the text file keeps its name as typed, the others the
     // card file's base with their extension.
-    if (choice.output)
+    if (choice.output) {
         request.target = *choice.output;
-    else if (choice.format == exchange::Format::text)
+        refuse_output_over_cards(request.target, record_name);
+    } else if (choice.format == exchange::Format::text)
         request.target = text_name;
     else
         request.target =

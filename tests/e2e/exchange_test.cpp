@@ -251,6 +251,27 @@ TEST_P(Exchange, ToAPathElsewhereAndThroughALinkThere) {
     EXPECT_FALSE(fs::exists(out / "other.csv"));
 }
 
+// An export never takes the place of a pair's own files: not under their
+// names, in any case, nor through a link to one of them.
+TEST_P(Exchange, AnOutputOverThePairsFilesIsRefusedAndTheCardsStay) {
+    const auto& e = GetParam();
+    write_every_code_pair();
+    const std::string base = e.base;
+    const Bytes cards = bytes(base + ".DTA"), index = bytes(base + ".IDX");
+    fs::create_symlink(base + ".IDX", path("cards.csv"));
+    for (const std::string& output : {base + ".DTA", base + ".idx", std::string("cards.csv"),
+                                      std::string("OTHER.DTA"), base + ".HIS", std::string("TEMP.IMP")}) {
+        SCOPED_TRACE(output);
+        const Result r = run_converter_args(e.number, {"--convert", "--format=csv", "--output=" + output});
+        EXPECT_EQ(r.exit_code, 253);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_EQ(bytes(base + ".DTA"), cards);
+    EXPECT_EQ(bytes(base + ".IDX"), index);
+    EXPECT_FALSE(exists("OTHER.DTA"));
+}
+
 // The exported files read by readers we did not write.
 TEST_P(Exchange, TheFilesReadByAnAdifParserACsvReaderAndXmlParsers) {
     const auto& e = GetParam();
