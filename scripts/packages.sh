@@ -12,7 +12,10 @@ CARDBASE_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 # And the readers of exchange files we did not write, which the export tests
 # check our files with: node and npm for an ADIF parser from the npm
 # registry (scripts/outside_readers.sh), xmllint, Python's csv and xml.
-CARDBASE_OUTSIDE_PACKAGES="nodejs npm libxml2-utils python3"
+CARDBASE_OUTSIDE_PACKAGES="libxml2-utils python3"
+# Node.js may come from elsewhere than Debian with its own npm (Debian's npm
+# package then conflicts with it): Debian's only where there is no npm.
+command -v npm >/dev/null 2>&1 || CARDBASE_OUTSIDE_PACKAGES="$CARDBASE_OUTSIDE_PACKAGES nodejs npm"
 # And what CI checks the sources with.
 CARDBASE_CHECK_PACKAGES="clang-format"
 
