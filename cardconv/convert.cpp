@@ -128,18 +128,7 @@ void refuse_output_over_cards(const std::string& output, const std::string& reco
     dialogs::upcase_ascii_letters(extension);
     const bool pair_file = extension == "DTA" || extension == "IDX" || extension == "HIS" ||
                            extension == "IMP" || extension == "$$$";
-    // A link or a second name of the pair's files, found in the case DOS
-    // would find them.
-    bool same = false;
-    const std::string index_name = pairstore::index_name_of(record_name.substr(0, record_name.rfind('.')));
-    for (std::string name : {record_name, index_name}) {
-        for (int lower = 0; lower < 2 && !same; ++lower) {
-            if (lower == 1)
-                for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            std::error_code error;
-            same = std::filesystem::equivalent(output, name, error);
-        }
-    }
+    const bool same = replaces_the_pair(output, record_name);
     if (pair_file || same)
         fail_line("--output=" + output +
                       ": a card file's, index's or history's name, or a work file's; the cards " +

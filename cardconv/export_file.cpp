@@ -1,7 +1,9 @@
 #include "cardconv/export_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "cardconv/text_layout.h"
 #include "cardconv/text_utf8.h"
@@ -52,6 +54,27 @@ std::size_t card_room(const ExportRequest& r) {
 
 }  // namespace
 
+bool replaces_the_pair(const std::string& target, const std::string& record_name) {
+    const auto upper = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        return text;
+    };
+    const std::string index_name = pairstore::index_name_of(base_of(record_name));
+    // In this folder a name is found without regard to case, as DOS finds it.
+    if (target.find('/') == std::string::npos &&
+        (upper(target) == upper(record_name) || upper(target) == upper(index_name)))
+        return true;
+    for (std::string name : {record_name, index_name}) {
+        for (int lower = 0; lower < 2; ++lower) {
+            if (lower == 1)
+                for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            std::error_code error;
+            if (std::filesystem::equivalent(target, name, error)) return true;
+        }
+    }
+    return false;
+}
+
 std::string export_work_name(std::string_view target_given, std::string_view target_found) {
     if (has_folder(target_given)) return pairstore::work_name(target_found);
     return pairstore::work_name(target_given);
@@ -71,6 +94,10 @@ std::uint16_t write_export(dos::File& record_file, const ExportRequest& request,
         if (failure != nullptr) *failure = dos::failure_line();
         return dos::io_result();
     }
+    // A link planted under the target's name never turns the cards into text.
+    if (replaces_the_pair(target, record_file.name))
+        return refuse(failure, request.target + " stands for " + record_file.name +
+                                   " or its index (a link to it); the cards are never written over");
     dos::set_io_status(earlier);
     const std::string work_name = export_work_name(request.target, target);
     dos::File work;

@@ -35,6 +35,10 @@ struct ExportResult {
 std::uint16_t write_export(dos::File& record_file, const ExportRequest& request, ExportResult& result,
                            std::string* failure = nullptr);
 
+// Whether writing `target` would replace the card file `record_name` or its
+// index: a link to one of them, or another name of the same file.
+bool replaces_the_pair(const std::string& target, const std::string& record_name);
+
 // The work file for a target: beside it for a path, in the current folder
 // (as the text file's always was) for a bare name.
 std::string export_work_name(std::string_view target_given, std::string_view target_found);

@@ -8,6 +8,7 @@
 
 #include "cardconv/bureau_order.h"
 #include "cardconv/convert.h"
+#include "cardconv/export_file.h"
 #include "common/letters/letters.h"
 #include "common/pairstore/edition_rule.h"
 #include "common/pairstore/names.h"
@@ -318,6 +319,11 @@ void open_file_output(const Settings& s, Output& out) {
     dos::io_result();
     out.target = dos::replace_point(s.pdf_name);
     if (out.target.empty()) give_up_file(out, s.record_name);
+    // A link planted under the PDF's name never turns the cards into a PDF.
+    if (replaces_the_pair(out.target, s.record_name))
+        fail_line("the labels of " + s.record_name + " were not written: " + s.pdf_name + " stands for " +
+                      s.record_name + " or its index (a link to it); the cards are never written over",
+                  5);
     dos::assign(out.work, pairstore::work_name(in_capitals(s.pdf_name)));
     const dos::Standing there = dos::standing(out.work.name, dos::NameCase::exact);
     if (dos::io_status() != 0) give_up_file(out, s.record_name);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -270,6 +271,30 @@ TEST_P(Exchange, AnOutputOverThePairsFilesIsRefusedAndTheCardsStay) {
     EXPECT_EQ(bytes(base + ".DTA"), cards);
     EXPECT_EQ(bytes(base + ".IDX"), index);
     EXPECT_FALSE(exists("OTHER.DTA"));
+}
+
+// A link planted under the name a conversion or the labels write (in any
+// case DOS would find the card file by) never turns the cards into text.
+TEST_P(Exchange, ALinkToThePairUnderAnOutputsNameIsRefusedAndTheCardsStay) {
+    const auto& e = GetParam();
+    write_every_code_pair();
+    const std::string base = e.base;
+    const Bytes cards = bytes(base + ".DTA"), index = bytes(base + ".IDX");
+    std::string lower = base + ".dta";
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::create_symlink(base + ".IDX", path(base));
+    fs::create_symlink(lower, path(base + ".PDF"));
+    fs::create_symlink(base + ".DTA", path("evil.pdf"));
+    const std::vector<std::vector<std::string>> runs{
+        {"--convert"}, {"--labels"}, {"--labels", "--output=evil.pdf"}};
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args.back());
+        const Result r = run_converter_args(e.number, args);
+        EXPECT_EQ(r.exit_code, 5);
+        EXPECT_NE(r.err.find("never written over"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(bytes(base + ".DTA"), cards);
+    EXPECT_EQ(bytes(base + ".IDX"), index);
 }
 
 // The exported files read by readers we did not write.
