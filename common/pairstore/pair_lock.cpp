@@ -19,7 +19,12 @@ namespace pairstore {
 
 namespace {
 
-int depth = 0;  // locks of this program inside one another
+int depth = 0;           // locks of this program inside one another
+bool uncounted = false;  // the lock being taken or let go is not a test's to count or fail
+
+// Every call of the lock asks the fault seam first, but for a lock that is
+// not a write of the pair (the write probe's).
+int lock_call() { return uncounted ? 0 : seam::before_lock_call(); }
 Locked outer_state = Locked::unlocked;
 bool told = false;
 const char* notice_name = nullptr;
@@ -55,12 +60,12 @@ std::string lock_like;  // the card file whose mode a new lock file takes
 // written now.
 bool is_lock_file(int fd) {
     char head[lock_line_size + 1];
-    if (seam::before_lock_call() != 0) return false;
+    if (lock_call() != 0) return false;
     const ssize_t n = ::pread(fd, head, sizeof head, 0);
     if (n == static_cast<ssize_t>(lock_line_size) && std::memcmp(head, lock_line, lock_line_size) == 0)
         return true;
     if (n != 0) return false;
-    if (seam::before_lock_call() != 0) return false;
+    if (lock_call() != 0) return false;
     return ::pwrite(fd, lock_line, lock_line_size, 0) == static_cast<ssize_t>(lock_line_size) &&
            ::fsync(fd) == 0;
 }
@@ -70,13 +75,13 @@ bool is_lock_file(int fd) {
 // file under its name: then the folder's own lock is all there is).
 int open_lock_file(bool make) {
     for (int tries = 0; tries < 2; ++tries) {
-        if (seam::before_lock_call() != 0) return -1;
+        if (lock_call() != 0) return -1;
         int fd = ::open(lock_file_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT && make) {
             struct stat like {};
             const bool known = !lock_like.empty() && ::stat(lock_like.c_str(), &like) == 0;
             const mode_t mode = known ? (like.st_mode & 0666) : 0666;
-            if (seam::before_lock_call() != 0) return -1;
+            if (lock_call() != 0) return -1;
             fd = ::open(lock_file_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd < 0 && errno == EEXIST) continue;  // made by another program meanwhile
             // Every user who may write the cards may open it, whatever the
@@ -95,7 +100,7 @@ int open_lock_file(bool make) {
 // One try at the lock file's write lock, on the open file description, so
 // that it belongs to this open and no other of the same program.
 int try_file_lock(int fd) {
-    if (const int error = seam::before_lock_call(); error != 0) return error;
+    if (const int error = lock_call(); error != 0) return error;
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
@@ -106,15 +111,16 @@ int try_file_lock(int fd) {
 
 void set_lock_file_like(std::string_view card_file) { lock_like = std::string(card_file); }
 
-WriteLock::WriteLock(bool make_lock_file) {
+WriteLock::WriteLock(bool make_lock_file, bool counted_) : counted(counted_) {
     if (depth > 0) {
         ++depth;
         state = outer_state;
         return;
     }
     outer = true;
-    seam::lock_begins();
-    int error = seam::before_lock_call();
+    uncounted = !counted;
+    if (counted) seam::lock_begins();
+    int error = lock_call();
     if (error == 0) {
         fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) error = errno;
@@ -128,7 +134,7 @@ WriteLock::WriteLock(bool make_lock_file) {
     // The folder's own lock, which programs of earlier builds take too.
     bool folder_held = false, busy_seen = false;
     while (error == 0) {
-        error = seam::before_lock_call();
+        error = lock_call();
         if (error == 0) error = seam::folder_lock_error();
         if (error == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             folder_held = true;
@@ -182,7 +188,8 @@ WriteLock::WriteLock(bool make_lock_file) {
         depth = 1;
         outer_state = state;
     }
-    if (state == Locked::held) seam::lock_held();
+    if (state == Locked::held && counted) seam::lock_held();
+    uncounted = false;
 }
 
 WriteLock::~WriteLock() {
@@ -192,16 +199,18 @@ WriteLock::~WriteLock() {
     }
     if (state == Locked::busy) return;
     depth = 0;
+    uncounted = !counted;
     // Counted as file calls, but always made: a lock kept would stop every
     // other program's writes. Closing lets each lock go.
     if (file_fd >= 0) {
-        seam::before_lock_call();
+        lock_call();
         ::close(file_fd);
     }
     if (fd >= 0) {
-        seam::before_lock_call();
+        lock_call();
         ::close(fd);
     }
+    uncounted = false;
 }
 
 }  // namespace pairstore

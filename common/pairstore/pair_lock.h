@@ -31,7 +31,9 @@ enum class Locked {
 struct WriteLock {
     // `make_lock_file`: false for a lock taken in case a write is needed (a
     // start), which uses the folder's lock file only when it is there.
-    explicit WriteLock(bool make_lock_file = true);
+    // `counted`: false for a lock that is no write of a pair (the write
+    // probe's), whose calls the fault seam neither counts nor fails.
+    explicit WriteLock(bool make_lock_file = true, bool counted = true);
     ~WriteLock();
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
@@ -42,6 +44,7 @@ struct WriteLock {
     int fd = -1;       // the folder
     int file_fd = -1;  // the lock file
     bool outer = false;
+    bool counted = true;
 };
 
 // The name the one line on standard error begins with; the program's by

@@ -363,6 +363,23 @@ TEST_F(TwoWindows, WithoutLocksTheProgramsWorkAndSaySoOnce) {
     EXPECT_NE(check.err.find("cardcheck: the card folder cannot be locked"), std::string::npos) << check.err;
 }
 
+// Three programs that start adding at once each make and remove the write
+// probe's DUMMY.FIL: outside the lock one removed another's, which then
+// asked Retry or Abort over the keys typed for its first card. The probe
+// now writes only under the folder's lock, and every key of the card lands.
+TEST_F(TwoWindows, TheWriteProbeWaitsForAnotherProgramsWriteAndNoKeyIsLost) {
+    fixture(0);
+    const int other = open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    const Background b = start("b", "Right Enter wait=2100 " + typed_card("W2XYZ", "Ann") + end_adding);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(exists("DUMMY.FIL")) << "no probe while another program writes";
+    close(other);
+    EXPECT_EQ(finish(b), 0) << slurp_err(b);
+    EXPECT_EQ(calls_left(), (Calls{"W2XYZ/Ann"}));
+}
+
 // On a network share the folder itself cannot be locked (the share answers
 // a lock on a folder open for reading with EBADF): the write is locked on
 // the folder's lock file instead, made with the card file's mode and
