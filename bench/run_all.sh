@@ -85,6 +85,14 @@ echo "== search and deletion on a full pair"
 "$here/bench/search_delete.sh" "$build"
 
 echo
+echo "== adding cards, each flushed before the next blank card"
+"$here/bench/adding.sh" "$build"
+
+echo
+echo "== three programs adding at once: every key arrives"
+"$here/bench/adders.sh" "$build"
+
+echo
 echo "== keeping deleted and corrected cards in the history"
 "$build/bench/bench_history"
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/pairstore/pair_lock.h"
 #include "common/screen/ink.h"
 #include "common/screen/keys.h"
 #include "common/screen/text.h"
@@ -108,25 +109,38 @@ bool write_probe() {
     dos::File probe;
     dos::assign(probe, name);
     for (;;) {
-        // The probe's own file, left by an earlier probe, is an empty plain
-        // file; a link, a device or a file with content is someone else's
-        // and is never emptied or written through. The name itself is looked
-        // at first, as DOS finds it first: the folder is listed, for a twin
-        // in another case, only when the name is not there.
-        dos::Standing there = dos::standing(name, dos::NameCase::exact);
-        if (dos::io_status() == 0 && there == dos::Standing::missing) there = dos::standing(name);
-        if (dos::io_status() == 0 && (there == dos::Standing::plain_file || there == dos::Standing::other)) {
+        bool failed = false, foreign = false;
+        {
+            // Under the folder's write lock: the probes of two programs
+            // started at once would otherwise remove and make each other's
+            // file, and one of them would ask Retry or Abort over keys typed
+            // for the card.
+            const pairstore::WriteLock lock(true, false);
+            // The probe's own file, left by an earlier probe, is an empty plain
+            // file; a link, a device or a file with content is someone else's
+            // and is never emptied or written through. The name itself is
+            // looked at first, as DOS finds it first: the folder is listed, for
+            // a twin in another case, only when the name is not there.
+            dos::Standing there = dos::standing(name, dos::NameCase::exact);
+            if (dos::io_status() == 0 && there == dos::Standing::missing) there = dos::standing(name);
+            foreign = dos::io_status() == 0 &&
+                      (there == dos::Standing::plain_file || there == dos::Standing::other);
+            if (lock.busy() && dos::io_status() == 0) dos::set_io_status(5);
+            if (dos::io_status() == 0 && !foreign && there == dos::Standing::empty_file)
+                dos::erase_file(probe);
+            // What stood under the name, or its one twin, is gone: the look
+            // above need not be made again.
+            if (dos::io_status() == 0 && !foreign) dos::create_new_text(probe, dos::NameCase::exact);
+            failed = dos::io_result() != 0;
+            // Even a probe that counts as failed (a code left by an earlier step)
+            // may have opened the file.
+            if (probe.fd >= 0) dos::close_file(probe);
+        }
+        // Told once the lock is let go: a notice waits for a key.
+        if (foreign) {
             foreign_probe_notice();
             return false;
         }
-        if (dos::io_status() == 0 && there == dos::Standing::empty_file) dos::erase_file(probe);
-        // What stood under the name, or its one twin, is gone: the look above
-        // need not be made again.
-        if (dos::io_status() == 0) dos::create_new_text(probe, dos::NameCase::exact);
-        const bool failed = dos::io_result() != 0;
-        // Even a probe that counts as failed (a code left by an earlier step)
-        // may have opened the file.
-        if (probe.fd >= 0) dos::close_file(probe);
         if (!failed) return true;
         dos::io_result();
         if (ask_retry_abort() != 'R') return false;

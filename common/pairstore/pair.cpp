@@ -32,8 +32,8 @@ void rebuild_index(Pair& pair) {
 // again. What fails here is left for the menu items to meet.
 void complete_short_index(Pair& pair) {
     // Written under the lock, as every write; a busy folder leaves it for
-    // the next open.
-    const WriteLock lock;
+    // the next open. Only a start's: no lock file is made for it.
+    const WriteLock lock(false);
     if (lock.busy()) return;
     const std::uint16_t before = dos::io_result();
     dos::open_file(pair.record_file, record_unit(pair));
@@ -71,6 +71,7 @@ void bind_pair(Pair& pair, const Edition& edition, std::string record_name, std:
     pair.read_only = false;
     pair.record_name = std::move(record_name);
     pair.index_name = std::move(index_name);
+    set_lock_file_like(pair.record_name);
     dos::assign(pair.record_file, pair.record_name);
     dos::assign(pair.index_file, pair.index_name);
 }
@@ -151,7 +152,8 @@ std::string other_edition_refusal(const Pair& pair, const char* program) {
 
 StartPair prepare_pair(Pair& pair) {
     StartPair start;
-    const WriteLock lock;
+    // Taken in case the start writes: a folder only looked at gets no lock file.
+    const WriteLock lock(false);
     // Before anything is written, not even an index made from its cards.
     if (of_other_edition(*pair.edition, pair.record_name, pair.index_name))
         return {false, other_edition_refusal(pair, "cardbase"), other_edition_code};

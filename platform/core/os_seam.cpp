@@ -22,6 +22,7 @@ int calls = 0;
 int stop_call = 0;  // 0: none
 std::vector<Rule> rules;
 int lock_error = 0;
+int folder_error = 0;
 int locks = 0;
 int pause_lock = 0;  // 0: none
 bool pause_held = false;
@@ -70,6 +71,7 @@ void reset() {
     stop_call = 0;
     calls = 0;
     lock_error = 0;
+    folder_error = 0;
     locks = 0;
     pause_lock = 0;
     replaces = 0;
@@ -102,6 +104,10 @@ void lock_held() {
 
 void fail_locks(int error) { lock_error = error; }
 
+void fail_folder_locks(int error) { folder_error = error; }
+
+int folder_lock_error() { return folder_error; }
+
 void pause_at_lock(int nth, bool held, const char* pause_file) {
     pause_lock = locks + nth;
     pause_held = held;
@@ -116,7 +122,8 @@ int calls_made() { return calls; }
 // on real files. CARDBASE_FAULT is "fail:N:ERRNO", "from:N:ERRNO" or
 // "stop:N"; CARDBASE_FAULT_COUNT names a file that gets the number of calls
 // made when the program ends. CARDBASE_LOCK is "fail:ERRNO" (every lock call
-// fails so), "before:N:FILE" or "held:N:FILE" (the program waits at its nth
+// fails so), "folder:ERRNO" (only the lock on the folder fails so, as on a
+// network share), "before:N:FILE" or "held:N:FILE" (the program waits at its nth
 // lock, before taking it or holding it, while FILE is there).
 // CARDBASE_REPLACE is "pause:N:FILE": the program waits before its nth
 // replacing rename while FILE is there.
@@ -145,6 +152,7 @@ struct FaultHook {
         if (const char* lock = std::getenv("CARDBASE_LOCK")) {
             int n = 0, error = 0, at = 0;
             if (std::sscanf(lock, "fail:%d", &error) == 1) fail_locks(error);
+            if (std::sscanf(lock, "folder:%d", &error) == 1) fail_folder_locks(error);
             if (std::sscanf(lock, "before:%d:%n", &n, &at) == 1 && at > 0) pause_at_lock(n, false, lock + at);
             if (std::sscanf(lock, "held:%d:%n", &n, &at) == 1 && at > 0) pause_at_lock(n, true, lock + at);
         }

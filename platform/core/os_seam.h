@@ -26,6 +26,9 @@ int before_lock_call();
 void lock_begins();
 void lock_held();
 void fail_locks(int error);
+// Only the lock on the folder itself fails so, as on a network share.
+void fail_folder_locks(int error);
+int folder_lock_error();
 void pause_at_lock(int nth, bool held, const char* pause_file);
 
 // A rename that puts a file in the place of another (a replace) asks here

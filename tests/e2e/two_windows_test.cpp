@@ -363,6 +363,99 @@ TEST_F(TwoWindows, WithoutLocksTheProgramsWorkAndSaySoOnce) {
     EXPECT_NE(check.err.find("cardcheck: the card folder cannot be locked"), std::string::npos) << check.err;
 }
 
+// Three programs that start adding at once each make and remove the write
+// probe's DUMMY.FIL: outside the lock one removed another's, which then
+// asked Retry or Abort over the keys typed for its first card. The probe
+// now writes only under the folder's lock, and every key of the card lands.
+TEST_F(TwoWindows, TheWriteProbeWaitsForAnotherProgramsWriteAndNoKeyIsLost) {
+    fixture(0);
+    const int other = open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    const Background b = start("b", "Right Enter wait=2100 " + typed_card("W2XYZ", "Ann") + end_adding);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(exists("DUMMY.FIL")) << "no probe while another program writes";
+    close(other);
+    EXPECT_EQ(finish(b), 0) << slurp_err(b);
+    EXPECT_EQ(calls_left(), (Calls{"W2XYZ/Ann"}));
+}
+
+// On a network share the folder itself cannot be locked (the share answers
+// a lock on a folder open for reading with EBADF): the write is locked on
+// the folder's lock file instead, made with the card file's mode and
+// locked on a descriptor open for reading and writing, as strace shows.
+TEST_F(TwoWindows, WhereTheFolderCannotBeLockedTheLockFileIsLocked) {
+#ifndef CARDBASE_FAULT_HOOK
+    GTEST_SKIP() << "the programs are built without the fault hook (CARDBASE_FAULT_HOOK)";
+#endif
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is needed to see the lock's calls";
+    fixture(3);
+    ASSERT_EQ(run_keys(2, deleting(1) + deleted_then_leave).exit_code, 0);
+    EXPECT_FALSE(exists("CARDBASE.LCK")) << "a folder that locks gets no lock file";
+    fs::permissions(path("GENERAL2.DTA"), fs::perms(0640));
+    env_ = {{"CARDBASE_LOCK", "folder:" + std::to_string(EBADF)}};
+    const std::string trace = (dir_ / "calls.txt").string();
+    const Result r =
+        run_command({"/usr/bin/strace", "-f", "-o", trace, "-e", "trace=openat,fcntl,flock", "-E",
+                     "ASAN_OPTIONS=detect_leaks=0", CARDCHECK_EXE, "--restore=1", "GENERAL2"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "locked, so no word of a folder that cannot be";
+    EXPECT_EQ(calls_left(), (Calls{"CALL0/Op0", "CALL2/Op2", "CALL1/Op1"}));
+    EXPECT_EQ(text("CARDBASE.LCK"),
+              "CARDBASE LOCK FILE: the card programs take their write lock here; keep it\r\n");
+    EXPECT_EQ(fs::status(path("CARDBASE.LCK")).permissions() & fs::perms::all, fs::perms(0640));
+    std::ifstream in(trace);
+    std::string line, lock_fd;
+    bool locked = false;
+    while (std::getline(in, line)) {
+        if (line.find("\"CARDBASE.LCK\", O_RDWR") != std::string::npos &&
+            line.find(" = ") != std::string::npos && line.find(" = -1") == std::string::npos)
+            lock_fd = line.substr(line.rfind(" = ") + 3);
+        if (!lock_fd.empty() &&
+            line.find("fcntl(" + lock_fd + ", F_OFD_SETLK, {l_type=F_WRLCK") != std::string::npos &&
+            line.find(" = 0") != std::string::npos)
+            locked = true;
+    }
+    EXPECT_TRUE(locked) << "the write lock on the lock file, open for reading and writing";
+}
+
+// Two programs exclude each other through the lock file alone: while
+// another holds its lock (and not the folder's), a write waits its short
+// while and is told busy, whether or not this one can lock the folder too.
+TEST_F(TwoWindows, ALockOnTheLockFileAloneKeepsOtherWritesOut) {
+#ifndef CARDBASE_FAULT_HOOK
+    GTEST_SKIP() << "the programs are built without the fault hook (CARDBASE_FAULT_HOOK)";
+#endif
+    fixture(3);
+    ASSERT_EQ(run_keys(2, deleting(1) + deleted_then_leave).exit_code, 0);
+    env_ = {{"CARDBASE_LOCK", "folder:" + std::to_string(EBADF)}};
+    ASSERT_EQ(run_checker({"GENERAL2"}).exit_code, 0);
+    ASSERT_EQ(run_checker({"--repair", "GENERAL2"}).exit_code, 0);
+    ASSERT_TRUE(exists("CARDBASE.LCK")) << "made by the first write that could not lock the folder";
+    {
+        const int other = open(path("CARDBASE.LCK").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        ASSERT_EQ(fcntl(other, F_OFD_SETLK, &whole), 0);
+        for (const bool share : {true, false}) {
+            SCOPED_TRACE(share ? "on a share" : "on a folder that locks");
+            if (!share) env_.clear();
+            const Result busy = run_checker({"--restore=1", "GENERAL2"});
+            EXPECT_EQ(busy.exit_code, 2) << busy.out;
+            EXPECT_EQ(busy.err,
+                      "cardcheck: GENERAL2: another program has been writing in this folder for 3 seconds; "
+                      "nothing written\n");
+        }
+        close(other);
+    }
+    EXPECT_EQ(calls_left(), (Calls{"CALL0/Op0", "CALL2/Op2"}));
+    const Result restored = run_checker({"--restore=1", "GENERAL2"});
+    EXPECT_EQ(restored.exit_code, 0) << restored.err;
+    EXPECT_EQ(calls_left(), (Calls{"CALL0/Op0", "CALL2/Op2", "CALL1/Op1"}));
+}
+
 // A checker or a search that meets another program's deletion between its
 // two renames (held there) never reports or shows what mixes the two pairs:
 // the checker reads again a little later, the search ends its scan.

@@ -315,6 +315,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     // The check alone takes nothing.
     std::optional<pairstore::WriteLock> lock;
     if (o.repair) {
+        pairstore::set_lock_file_like(p.card_name);
         lock.emplace();
         if (lock->busy()) throw Stop{busy_line(p.base)};
     }

@@ -238,6 +238,7 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
     }
     // Held from the markers' look to the card's last byte: no deletion of
     // another program starts or ends in between.
+    pairstore::set_lock_file_like(pairstore::record_name_of(base));
     const pairstore::WriteLock lock;
     if (lock.busy()) throw Refusal{busy_line(base)};
     // A deletion's marker says its copies of the pair may still take the
