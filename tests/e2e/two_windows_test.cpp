@@ -444,9 +444,8 @@ TEST_F(TwoWindows, ALockOnTheLockFileAloneKeepsOtherWritesOut) {
             if (!share) env_.clear();
             const Result busy = run_checker({"--restore=1", "GENERAL2"});
             EXPECT_EQ(busy.exit_code, 2) << busy.out;
-            EXPECT_EQ(busy.err,
-                      "cardcheck: GENERAL2: another program has been writing in this folder for 3 seconds; "
-                      "nothing written\n");
+            EXPECT_EQ(busy.err, "cardcheck: GENERAL2: another program has been writing in " +
+                                    fs::canonical(work_).string() + " for 3 seconds; nothing written\n");
         }
         close(other);
     }
