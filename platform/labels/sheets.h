@@ -31,7 +31,7 @@ inline constexpr double mm_per_inch = 25.4;
 inline constexpr double a4_width = 210.0, a4_height = 297.0;
 inline constexpr double letter_width = 8.5 * mm_per_inch, letter_height = 11.0 * mm_per_inch;
 
-// The figures are the makers' own, from the template specification sheets
+// The figures are the makers' own, from the template data sheets
 // Avery publishes for each sheet (A4 sheets in millimetres, US Letter sheets
 // in inches, turned into millimetres here).
 inline constexpr std::array<Sheet, 6> sheets{{
