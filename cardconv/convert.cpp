@@ -123,8 +123,8 @@ namespace {
 // all, which the export would replace with text.
 void refuse_output_over_cards(const std::string& output, const std::string& record_name) {
     const std::string leaf = output.substr(output.rfind('/') + 1);
-    std::string extension = leaf.substr(
-        std::min(leaf.size(), leaf.rfind('.') == std::string::npos ? leaf.size() : leaf.rfind('.') + 1));
+    const std::size_t dot = leaf.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : leaf.substr(dot + 1);
     dialogs::upcase_ascii_letters(extension);
     const bool pair_file = extension == "DTA" || extension == "IDX" || extension == "HIS" ||
                            extension == "IMP" || extension == "$$$";

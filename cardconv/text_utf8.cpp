@@ -16,7 +16,7 @@ constexpr std::size_t line_limit = 160;
 // The codes of [first, last) as UTF-8 at `out`. They are in the order the
 // layout left them (SARA AM already behind its tone marks): each code is
 // turned on its own, never reordered again.
-char* put_utf8(const char* first, const char* last, char* out, std::int64_t& unknown) {
+char* put_codes_utf8(const char* first, const char* last, char* out, std::int64_t& unknown) {
     for (const char* p = first; p < last; ++p) {
         const auto code = static_cast<std::uint8_t>(*p);
         if (code >= 32 && code <= 126) {
@@ -28,15 +28,7 @@ char* put_utf8(const char* first, const char* last, char* out, std::int64_t& unk
             ++unknown;
             u = 0xFFFD;
         }
-        // Every character of the table lies below U+10000.
-        if (u < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (u >> 6));
-            *out++ = static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xE0 | (u >> 12));
-            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (u & 0x3F));
-        }
+        out = letters::put_utf8(u, out);
     }
     return out;
 }
@@ -57,7 +49,7 @@ std::string line_text_utf8(int k, std::string_view field, std::int64_t& unknown)
     char* end = out.data();
     std::memcpy(end, line.data(), column);
     end += column;
-    end = put_utf8(line.data() + column, line.data() + column + n, end, unknown);
+    end = put_codes_utf8(line.data() + column, line.data() + column + n, end, unknown);
     const std::size_t rest = line.size() - column - n;
     std::memcpy(end, line.data() + column + n, rest);
     end += rest;

@@ -173,6 +173,8 @@ std::string unicode_order(std::string_view codes);
 std::string typed_order(std::string_view codes);
 
 void append_utf8(std::string& out, char32_t u);
+// The same at `out`, which has room for 4 bytes; returns the end.
+char* put_utf8(char32_t u, char* out);
 
 // Codes as UTF-8, in Unicode's order. A code without a character becomes
 // U+FFFD and is counted in `unknown`.
