@@ -31,24 +31,32 @@ int content_score(const Edition& e, std::span<const std::uint8_t> card, std::spa
     return score;
 }
 
-// The first bytes of a file, as many as the larger edition's unit; false
-// when it cannot be read. A missing file is empty.
+// The first bytes of a file, as many as the larger edition's unit; false,
+// the status kept, when it cannot be read. A missing file may be empty.
 bool first_bytes(const std::string& name, std::size_t count, std::int64_t& size,
                  std::vector<std::uint8_t>& into, bool may_be_missing) {
     dos::File file;
     dos::assign(file, name);
     dos::open_text(file);
-    if (const std::uint16_t s = dos::io_result(); s != 0) {
+    if (const std::uint16_t s = dos::io_status(); s != 0) {
         size = 0;
         into.clear();
-        return s == 2 && may_be_missing;
+        if (s != 2 || !may_be_missing) return false;
+        dos::io_result();
+        return true;
     }
     size = dos::file_bytes(file);
     into.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, static_cast<std::int64_t>(count))),
                 0);
     if (!into.empty()) dos::read_block(file, into.data(), into.size());
+    if (dos::io_status() != 0) {
+        const std::uint16_t s = dos::io_result();
+        dos::close_file(file);
+        dos::set_io_status(s);
+        return false;
+    }
     dos::close_file(file);
-    return dos::io_result() == 0;
+    return dos::io_status() == 0;
 }
 
 }  // namespace
@@ -67,19 +75,57 @@ const Edition* edition_of(std::int64_t card_bytes, std::int64_t index_bytes,
     return one > two ? &edition1 : &edition2;
 }
 
-const Edition* edition_of_pair(const std::string& record_name, const std::string& index_name) {
-    const std::uint16_t earlier = dos::io_result();
+namespace {
+
+// What the rule reads of a pair: both sizes and the first card and entry.
+struct PairStart {
+    std::int64_t card_bytes = 0, index_bytes = 0;
+    std::vector<std::uint8_t> card, entry;
+};
+
+// False, the failure in the I/O status, when a file cannot be read.
+bool read_start(const std::string& record_name, const std::string& index_name, PairStart& p) {
     const std::size_t card_unit =
         static_cast<std::size_t>(std::max(edition1.record_size, edition2.record_size));
     const std::size_t entry_unit =
         static_cast<std::size_t>(std::max(edition1.entry_size, edition2.entry_size));
-    std::int64_t card_bytes = 0, index_bytes = 0;
-    std::vector<std::uint8_t> card, entry;
-    const bool read = first_bytes(record_name, card_unit, card_bytes, card, false) &&
-                      first_bytes(index_name, entry_unit, index_bytes, entry, true);
+    return first_bytes(record_name, card_unit, p.card_bytes, p.card, false) &&
+           first_bytes(index_name, entry_unit, p.index_bytes, p.entry, true);
+}
+
+}  // namespace
+
+const Edition* edition_of_pair(const std::string& record_name, const std::string& index_name) {
+    const std::uint16_t earlier = dos::io_result();
+    PairStart p;
+    const bool read = read_start(record_name, index_name, p);
     dos::set_io_status(earlier);
     if (!read) return nullptr;
-    return edition_of(card_bytes, index_bytes, card, entry);
+    return edition_of(p.card_bytes, p.index_bytes, p.card, p.entry);
+}
+
+EditionChoice choose_edition(int asked, std::int64_t card_bytes, std::int64_t index_bytes,
+                             std::span<const std::uint8_t> first_card,
+                             std::span<const std::uint8_t> first_entry) {
+    using Answer = EditionChoice::Answer;
+    if (const Edition* e = edition_by_number(asked)) {
+        const Edition& other = *edition_by_number(3 - asked);
+        if (card_bytes > 0 && !fits_exactly(*e, card_bytes, index_bytes) &&
+            fits_exactly(other, card_bytes, index_bytes))
+            return {Answer::other_edition, &other, card_bytes};
+        return {Answer::edition, e, card_bytes};
+    }
+    if (card_bytes == 0 && index_bytes == 0) return {Answer::empty, nullptr, 0};
+    if (const Edition* e = edition_of(card_bytes, index_bytes, first_card, first_entry))
+        return {Answer::edition, e, card_bytes};
+    return {Answer::untold, nullptr, card_bytes};
+}
+
+EditionChoice choose_edition(int asked, const std::string& record_name, const std::string& index_name) {
+    dos::io_result();
+    PairStart p;
+    if (!read_start(record_name, index_name, p)) return {EditionChoice::Answer::unread, nullptr, 0};
+    return choose_edition(asked, p.card_bytes, p.index_bytes, p.card, p.entry);
 }
 
 bool of_other_edition(const Edition& own, const std::string& record_name, const std::string& index_name) {

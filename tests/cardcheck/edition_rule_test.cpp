@@ -68,4 +68,31 @@ TEST(EditionRule, TellsTheEditionsApartBySizesThenByTheFirstCard) {
     }
 }
 
+// An edition asked for stands unless the sizes are exactly the other's.
+TEST(EditionRule, AnEditionAskedForStandsUnlessTheSizesAreExactlyTheOthers) {
+    using Answer = pairstore::EditionChoice::Answer;
+    struct Asked {
+        const char* what;
+        int asked;
+        std::int64_t card_bytes, index_bytes;
+        Answer answer;
+        int edition;  // 0: none
+    };
+    const Asked cases[] = {
+        {"edition 1 asked of edition 2's cards and entries", 1, 2 * 676, 2 * 159, Answer::other_edition, 2},
+        {"edition 2 asked of sizes of neither", 2, 1000, 50, Answer::edition, 2},
+        {"edition 1 asked of an empty pair", 1, 0, 0, Answer::edition, 1},
+        {"none asked of an empty pair", 0, 0, 0, Answer::empty, 0},
+        {"none asked of sizes of neither", 0, 1000, 50, Answer::untold, 0},
+        {"none asked of edition 1's cards", 0, 3 * 1284, 3 * 173, Answer::edition, 1},
+    };
+    for (const Asked& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pairstore::EditionChoice choice =
+            pairstore::choose_edition(c.asked, c.card_bytes, c.index_bytes, {}, {});
+        EXPECT_EQ(choice.answer, c.answer);
+        EXPECT_EQ(choice.edition == nullptr ? 0 : choice.edition->number, c.edition);
+    }
+}
+
 }  // namespace

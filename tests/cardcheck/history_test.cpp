@@ -121,6 +121,48 @@ TEST_F(HistoryCommands, ARestoredCardIsTheNewLastCardWithItsEntryAndStaysKept) {
     }
 }
 
+// A card file of 216996 bytes is whole cards of both editions; beside an
+// empty index its sizes tell nothing, and its first card decides. The check
+// and the restore must take the same edition from it.
+TEST_F(HistoryCommands, APairOfBothEditionsSizesIsOfOneEditionToTheCheckAndTheRestoreAlike) {
+    struct Case {
+        const pairstore::Edition* first;  // the edition of the pair's first card
+        const char* check_line;
+        int restored;  // the exit code of the restore of an edition 2 card
+        const char* restore_err;
+    };
+    const Case cases[] = {
+        {&pairstore::edition2, "CARDS.DTA: 321 cards of edition 2 (216996 bytes)", 0, ""},
+        {&pairstore::edition1, "CARDS.DTA: 169 cards of edition 1 (216996 bytes)", 2,
+         "cardcheck: CARDS.HIS: card 1 is of edition 2, CARDS of edition 1; nothing written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("first card of edition " + std::to_string(c.first->number));
+        for (const auto& f : fs::directory_iterator(dir_)) fs::remove(f.path());
+        // Read as the other edition's card, it has a length byte beyond its field.
+        Bytes cards = card_of(*c.first, "DL1ABC");
+        const pairstore::Edition& other = c.first->number == 1 ? pairstore::edition2 : pairstore::edition1;
+        for (const records::Field& f : other.fields) {
+            const bool own = std::any_of(c.first->fields.begin(), c.first->fields.end(),
+                                         [&](const records::Field& g) { return g.offset == f.offset; });
+            if (!own && f.offset < c.first->record_size) cards[static_cast<std::size_t>(f.offset)] = 0xFF;
+        }
+        cards.resize(216996);
+        write("CARDS.DTA", cards);
+        write("CARDS.IDX", {});
+        history(pairstore::edition2, {{ChangeKind::deletion, "K1A"}});
+        EXPECT_EQ(check({"CARDS"}), 1) << err;
+        EXPECT_TRUE(said(c.check_line)) << out;
+        EXPECT_EQ(check({"--restore=1", "CARDS"}), c.restored) << err;
+        EXPECT_EQ(err, c.restore_err);
+        if (c.restored == 0) {
+            // The index the restore completes before it appends: one entry a card.
+            EXPECT_EQ(read("CARDS.DTA").size(), 216996u + 676u);
+            EXPECT_EQ(read("CARDS.IDX").size(), 322u * 159u);
+        }
+    }
+}
+
 // A card put back twice by mistake would stand twice in the pair: the
 // second restore names the card it would repeat and writes nothing, unless
 // --again asks for it.

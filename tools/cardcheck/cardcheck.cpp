@@ -168,29 +168,27 @@ struct Pair {
     std::vector<std::uint8_t> new_index;  // filled for a repair
 };
 
-const Edition& choose_edition(const Options& o, const Pair& p, std::int64_t card_bytes,
-                              std::int64_t index_bytes) {
-    if (o.edition != 0) {
-        const Edition& e = *edition_by_number(o.edition);
-        const Edition& other = *edition_by_number(3 - o.edition);
-        if (card_bytes > 0 && !fits_exactly(e, card_bytes, index_bytes) &&
-            fits_exactly(other, card_bytes, index_bytes)) {
-            throw Stop{p.card_name + ": " + std::to_string(card_bytes) + " bytes are " +
-                       std::to_string(card_bytes / other.record_size) + " cards of edition " +
-                       std::to_string(other.number) + ", not of edition " + std::to_string(e.number)};
-        }
-        return e;
+const Edition& choose_edition(const Options& o, const Pair& p) {
+    using Answer = pairstore::EditionChoice::Answer;
+    const pairstore::EditionChoice c =
+        pairstore::choose_edition(o.edition, p.card_name, p.index_missing ? "" : p.index_name);
+    switch (c.answer) {
+        case Answer::edition:
+            return *c.edition;
+        case Answer::empty:  // sound in either edition
+            return edition2;
+        case Answer::other_edition:
+            throw Stop{p.card_name + ": " + std::to_string(c.card_bytes) + " bytes are " +
+                       std::to_string(c.card_bytes / c.edition->record_size) + " cards of edition " +
+                       std::to_string(c.edition->number) + ", not of edition " + std::to_string(o.edition)};
+        case Answer::unread:
+            throw Stop{dos::failure_line()};
+        case Answer::untold:
+            break;
     }
-    // The rule every program of the suite keeps; two empty files are sound
-    // in either edition.
-    const Edition* e = card_bytes == 0 && index_bytes == 0
-                           ? &edition2
-                           : pairstore::edition_of_pair(p.card_name, p.index_missing ? "" : p.index_name);
-    if (e == nullptr)
-        throw Stop{p.base +
-                   ": the sizes of its files do not tell the edition; name it with --edition=1 or "
-                   "--edition=2"};
-    return *e;
+    throw Stop{p.base +
+               ": the sizes of its files do not tell the edition; name it with --edition=1 or "
+               "--edition=2"};
 }
 
 // True when the files read are no longer the pair's, or a deletion of
@@ -238,7 +236,7 @@ void check_once(const Options& o, Pair& p, bool& replaced) {
             open_for_reading(index, p.index_name);
             index_bytes = size_of(index);
         }
-        const Edition& e = choose_edition(o, p, card_bytes, index_bytes);
+        const Edition& e = choose_edition(o, p);
         p.edition = &e;
         PairChecker checker(e, p.card_name, p.index_name);
         checker.begin(card_bytes, index_bytes);

@@ -7,6 +7,7 @@
 
 #include "common/letters/letters.h"
 #include "common/pairstore/append.h"
+#include "common/pairstore/edition_rule.h"
 #include "common/pairstore/history.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair_lock.h"
@@ -159,48 +160,40 @@ std::int32_t card_number(const std::string& typed, std::int32_t count, const std
     return static_cast<std::int32_t>(number);
 }
 
-std::int64_t bytes_of(const std::string& name, bool& there) {
-    there = dos::file_exists(name);
+bool exists(const std::string& name) {
+    const bool there = dos::file_exists(name);
     if (dos::io_status() != 0) throw Refusal{dos::failure_line()};
-    if (!there) return 0;
-    dos::File file;
-    dos::assign(file, name);
-    dos::open_text(file);
-    const std::int64_t size = dos::file_size(file);
-    if (file.fd >= 0) dos::close_file(file);
-    if (dos::io_status() != 0) throw Refusal{dos::failure_line()};
-    return size;
+    return there;
 }
 
-// The pair's edition by its sizes, the one asked for, or the card's own
-// when the pair is empty.
+// The pair's edition by the store's rule, the one asked for, or the card's
+// own when the pair is empty.
 const pairstore::Edition& pair_edition(const std::string& base, int edition, const pairstore::Edition& card) {
     const std::string card_name = pairstore::record_name_of(base),
                       index_name = pairstore::index_name_of(base);
-    bool cards_there = false, index_there = false;
-    const std::int64_t card_bytes = bytes_of(card_name, cards_there);
-    const std::int64_t index_bytes = bytes_of(index_name, index_there);
-    if (!cards_there)
+    if (!exists(card_name))
         throw Refusal{card_name + ": no such card file " + in_this_folder() + "; nothing written"};
-    if (!index_there)
+    if (!exists(index_name))
         throw Refusal{index_name + ": no such index file " + in_this_folder() +
                       " (--repair writes it); nothing written"};
-    if (edition != 0) {
-        const pairstore::Edition& e = *pairstore::edition_by_number(edition);
-        const pairstore::Edition& other = *pairstore::edition_by_number(3 - edition);
-        if (card_bytes > 0 && !pairstore::fits_exactly(e, card_bytes, index_bytes) &&
-            pairstore::fits_exactly(other, card_bytes, index_bytes))
-            throw Refusal{card_name + ": cards of edition " + std::to_string(other.number) +
+    using Answer = pairstore::EditionChoice::Answer;
+    const pairstore::EditionChoice c = pairstore::choose_edition(edition, card_name, index_name);
+    switch (c.answer) {
+        case Answer::edition:
+            return *c.edition;
+        case Answer::empty:
+            return card;
+        case Answer::other_edition:
+            throw Refusal{card_name + ": cards of edition " + std::to_string(c.edition->number) +
                           ", not of edition " + std::to_string(edition) + "; nothing written"};
-        return e;
+        case Answer::unread:
+            throw Refusal{dos::failure_line() + "; nothing written"};
+        case Answer::untold:
+            break;
     }
-    if (card_bytes == 0 && index_bytes == 0) return card;
-    const pairstore::Edition* e = pairstore::edition_from_sizes(card_bytes, index_bytes);
-    if (e == nullptr)
-        throw Refusal{base +
-                      ": the sizes of its files do not tell the edition; name it with --edition=1 or "
-                      "--edition=2; nothing written"};
-    return *e;
+    throw Refusal{base +
+                  ": the sizes of its files do not tell the edition; name it with --edition=1 or "
+                  "--edition=2; nothing written"};
 }
 
 // The number, from 0, of the first whole card of the open card file that
