@@ -12,6 +12,7 @@
 #include "common/pairstore/scan.h"
 #include "common/records/edition.h"
 #include "common/records/record_files.h"
+#include "platform/core/whole_file.h"
 
 namespace cardconv {
 
@@ -24,15 +25,13 @@ namespace {
 constexpr std::int32_t cards_per_read = 64;
 constexpr std::size_t write_block = 256 * 1024;
 
-// The status of a failed step; the files opened so far closed again and the
-// work file removed when this run made it, the status as the failing step
-// left it.
-std::uint16_t give_up(dos::File& record_file, dos::File& work, bool made, std::string* failure) {
+// The status of a failed step; the card file closed again and the work
+// file removed, the status as the failing step left it.
+std::uint16_t give_up(dos::File& record_file, dos::NewCopy& copy, std::string* failure) {
     if (failure != nullptr) *failure = dos::failure_line();
     const std::uint16_t code = dos::io_result();
     if (record_file.fd >= 0) dos::close_file(record_file);
-    if (work.fd >= 0) dos::close_file(work);
-    if (made) dos::erase_file(work);
+    dos::drop_copy(copy);
     dos::io_result();
     return code;
 }
@@ -89,38 +88,34 @@ std::uint16_t write_export(dos::File& record_file, const ExportRequest& request,
                                    ", for cardconv" + std::to_string(3 - ed::number));
     // Where the file goes: the file itself or a link's target, and only
     // when this user could write it there in place.
-    const std::string target = dos::replace_point(request.target, has_folder(request.target));
-    if (target.empty()) {
-        if (failure != nullptr) *failure = dos::failure_line();
-        return dos::io_result();
-    }
+    dos::NewCopy copy;
+    auto answer = [&](const dos::CopyAnswer& a) {
+        if (failure != nullptr) *failure = a.line;
+        return a.code;
+    };
+    if (const dos::CopyAnswer a = dos::place_copy(copy, request.target, has_folder(request.target));
+        !a.done())
+        return answer(a);
+    const std::string& target = copy.place;
     // A link planted under the target's name never turns the cards into text.
     if (replaces_the_pair(target, record_file.name))
         return refuse(failure, request.target + " stands for " + record_file.name +
                                    " or its index (a link to it); the cards are never written over");
     dos::set_io_status(earlier);
-    const std::string work_name = export_work_name(request.target, target);
-    dos::File work;
-    if (has_folder(work_name))
-        dos::assign_path(work, work_name);
-    else
-        dos::assign(work, work_name);
     std::int32_t cards = 0;
-    if (!pairstore::open_cards(records::own_edition(), record_file, cards))
-        return give_up(record_file, work, false, failure);
-    // A file under the work name is never taken over: it may be anyone's.
-    const dos::Standing there = work.path ? dos::standing_at(work.name) : dos::standing(work.name);
-    if (dos::io_status() != 0) return give_up(record_file, work, false, failure);
-    if (there != dos::Standing::missing) {
-        give_up(record_file, work, false, nullptr);
-        return refuse(failure, work.name + " is in the way (a file this program did not make)");
-    }
-    dos::create_work_text(work);
-    if (dos::io_status() != 0) {
-        // Made, but a step after the open failed: the file is this run's.
-        const bool made = work.fd >= 0;
-        return give_up(record_file, work, made, failure);
-    }
+    // The copy's own failures have dropped it already; the card file's
+    // drop it in give_up.
+    auto give_up_copy = [&](const dos::CopyAnswer& a) {
+        if (record_file.fd >= 0) {
+            dos::close_file(record_file);
+            dos::io_result();
+        }
+        return answer(a);
+    };
+    auto give_up_cards = [&]() { return give_up(record_file, copy, failure); };
+    if (!pairstore::open_cards(records::own_edition(), record_file, cards)) return give_up_cards();
+    if (const dos::CopyAnswer a = dos::begin_copy(copy, export_work_name(request.target, target)); !a.done())
+        return give_up_copy(a);
 
     const pairstore::Edition& e = records::own_edition();
     const std::size_t room = card_room(request);
@@ -134,10 +129,11 @@ std::uint16_t write_export(dos::File& record_file, const ExportRequest& request,
     std::int64_t unknown = 0;
     const std::string source = record_file.name;
     exchange::write_head(request.format, e, source, text);
+    dos::CopyAnswer written;
     auto flush_text = [&]() {
-        dos::write_text(work, text);
+        written = dos::write_copy(copy, text);
         text.clear();
-        return dos::io_status() == 0;
+        return written.done();
     };
     for (std::int32_t done = 0; done < cards;) {
         const std::int32_t n = std::min(cards_per_read, cards - done);
@@ -145,7 +141,7 @@ std::uint16_t write_export(dos::File& record_file, const ExportRequest& request,
             // Cut short by another program's write that was taken back: the
             // cards that are there now are converted.
             const std::int32_t now = dos::io_status() == 100 ? pairstore::cards_now(record_file) : cards;
-            if (now >= cards) return give_up(record_file, work, true, failure);
+            if (now >= cards) return give_up_cards();
             dos::io_result();
             cards = now;
             continue;
@@ -164,29 +160,15 @@ std::uint16_t write_export(dos::File& record_file, const ExportRequest& request,
             }
         }
         done += n;
-        if ((text.size() >= write_block || done == cards) && !flush_text())
-            return give_up(record_file, work, true, failure);
+        if ((text.size() >= write_block || done == cards) && !flush_text()) return give_up_copy(written);
     }
     result.counts.unknown_codes += unknown;
     exchange::write_tail(request.format, text);
     // What a file cut short by another program left unwritten, and the tail.
-    if (!text.empty() && !flush_text()) return give_up(record_file, work, true, failure);
+    if (!text.empty() && !flush_text()) return give_up_copy(written);
     dos::close_file(record_file);
-    if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
-    // Closing flushes what was written to the disk; only then does it
-    // replace the target, and the folder is flushed.
-    dos::close_file(work);
-    if (dos::io_status() != 0) return give_up(record_file, work, true, failure);
-    dos::replace_file_at(work, target);
-    if (dos::io_status() != 0) {
-        // Renamed, but the folder was not flushed: the new file is in place
-        // and must not be removed as a work file.
-        if (work.name != work_name) {
-            if (failure != nullptr) *failure = dos::failure_line();
-            return dos::io_result();
-        }
-        return give_up(record_file, work, true, failure);
-    }
+    if (dos::io_status() != 0) return give_up_cards();
+    if (const dos::CopyAnswer a = dos::finish_copy(copy); !a.done()) return answer(a);
     result.written = target;
     return 0;
 }

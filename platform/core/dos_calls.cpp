@@ -171,6 +171,7 @@ std::uint16_t status_for(int error, Call call) {
 }
 
 Doing doing, failed_doing;
+int failed_errno = 0;
 
 void now_doing(const File& file, const char* verb) {
     doing.file = file.name;
@@ -180,8 +181,12 @@ void now_doing(const File& file, const char* verb) {
 void fail(std::uint16_t code) {
     status = code;
     failed_doing = doing;
+    failed_errno = 0;
 }
-void fail_errno(int error, Call call) { fail(status_for(error, call)); }
+void fail_errno(int error, Call call) {
+    fail(status_for(error, call));
+    failed_errno = error;
+}
 
 }  // namespace detail
 
@@ -231,6 +236,8 @@ const char* status_words(std::uint16_t code) {
             return "error";
     }
 }
+
+int failure_errno() { return failed_errno; }
 
 std::string failure_line() {
     std::string line = failed_doing.file.empty() ? std::string("a file") : failed_doing.file;

@@ -64,6 +64,7 @@ struct Doing {
     const char* verb = "use";
 };
 extern Doing doing, failed_doing;
+extern int failed_errno;  // the errno behind the last failure, 0 for one of our own
 
 void now_doing(const File& file, const char* verb);
 void fail(std::uint16_t code);

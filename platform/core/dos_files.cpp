@@ -806,6 +806,11 @@ void create_work_text(File& file) {
     create_new_as(file, O_WRONLY, 1, true, false);
 }
 
+void create_work_text(File& file, const Owner& like) {
+    now_doing(file, "create");
+    create_new_as(file, O_WRONLY, 1, true, false, &like);
+}
+
 std::int64_t file_bytes(File& file) {
     now_doing(file, "measure");
     if (file.fd < 0) {

@@ -101,6 +101,8 @@ void create_new_text(File& file, const Owner& like);
 // flushed there, so closing flushes only the bytes written, and an empty work
 // file costs no flush of its own.
 void create_work_text(File& file);
+// The same with the mode, owner and group of `like`, as create_new_file.
+void create_work_text(File& file, const Owner& like);
 // The file's length in bytes, past what 32-bit unit counts can say.
 std::int64_t file_bytes(File& file);
 // Where a file written anew under `name` must be put so that what the user
@@ -164,6 +166,9 @@ void set_io_status(std::uint16_t code);  // for the services themselves and test
 void guard();
 // That line, e.g. "LOGO2.FIG: cannot open (2, file not found)".
 std::string failure_line();
+// The POSIX errno behind the last failure; 0 when the services failed the
+// call themselves (a bad name, a file not open, a short read).
+int failure_errno();
 const char* status_words(std::uint16_t code);
 
 // The critical-error vector: called with the information byte, the drive

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/whole_file.h"
 #include "tools/support/tool_error.h"
 
 namespace tools {
@@ -24,21 +25,20 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
 
 void write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     const std::string temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) throw ToolError("cannot create " + temp + ": " + std::strerror(errno));
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int saved = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        std::remove(temp.c_str());
-        throw ToolError("cannot write " + path + ": " + std::strerror(saved));
+    const dos::CopyAnswer a = dos::write_whole_file(path, temp, bytes, true);
+    if (a.done()) return;
+    const std::string why = a.error != 0 ? std::strerror(a.error) : dos::status_words(a.code);
+    switch (a.end) {
+        case dos::CopyEnd::in_the_way:
+            throw ToolError("cannot create " + temp +
+                            ": it is there already (a file this tool did not make)");
+        case dos::CopyEnd::not_made:
+            throw ToolError("cannot create " + temp + ": " + why);
+        case dos::CopyEnd::unflushed:
+            throw ToolError("cannot write " + path + ": " + why +
+                            " (written, but the folder may not hold it yet)");
+        default:
+            throw ToolError("cannot write " + path + ": " + why);
     }
 }
 
