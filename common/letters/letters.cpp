@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace letters {
 
@@ -132,26 +133,58 @@ void append_utf8(std::string& out, char32_t u) {
     out.append(bytes, put_utf8(u, bytes));
 }
 
-void append_utf8(std::string& out, std::string_view codes, int& unknown) {
+namespace {
+
+// True when every code is printable ASCII (32 to 126), which stands for
+// itself: eight at a time, a code out of range setting the top bit of its
+// byte in the word, or of the word itself.
+bool all_printable_ascii(std::string_view codes) {
+    constexpr std::uint64_t blanks = 0x2020202020202020u, ones = 0x0101010101010101u,
+                            tops = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= codes.size(); i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, codes.data() + i, 8);
+        if (((x | (x - blanks) | (x + ones)) & tops) != 0) return false;
+    }
+    for (; i < codes.size(); ++i)
+        if (static_cast<std::uint8_t>(codes[i]) < 32 || static_cast<std::uint8_t>(codes[i]) > 126)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+char* put_utf8(std::string_view codes, char* out, int& unknown) {
+    // Most call signs are ASCII only: copied in one piece.
+    if (all_printable_ascii(codes)) {
+        std::memcpy(out, codes.data(), codes.size());
+        return out + codes.size();
+    }
     // Only a text with SARA AM can need reordering: most are used as they are.
     std::string reordered;
     if (codes.find(static_cast<char>(sara_am)) != std::string_view::npos) {
         reordered = unicode_order(codes);
         codes = reordered;
     }
-    for (std::size_t i = 0; i < codes.size();) {
-        // A run of ASCII, as most call signs are whole, goes in one piece.
-        std::size_t end = i;
-        while (end < codes.size() && static_cast<std::uint8_t>(codes[end]) >= 32 &&
-               static_cast<std::uint8_t>(codes[end]) <= 126)
-            ++end;
-        out.append(codes.substr(i, end - i));
-        if (end == codes.size()) break;
-        const char32_t u = unicode_of(static_cast<std::uint8_t>(codes[end]));
+    for (const char c : codes) {
+        const auto code = static_cast<std::uint8_t>(c);
+        // ASCII, as most call signs are whole, stands for itself.
+        if (code >= 32 && code <= 126) {
+            *out++ = c;
+            continue;
+        }
+        const char32_t u = unicode_of(code);
         if (u == 0) ++unknown;
-        append_utf8(out, u == 0 ? char32_t{0xFFFD} : u);
-        i = end + 1;
+        out = put_utf8(u == 0 ? char32_t{0xFFFD} : u, out);
     }
+    return out;
+}
+
+void append_utf8(std::string& out, std::string_view codes, int& unknown) {
+    const std::size_t old = out.size();
+    out.resize(old + utf8_room(codes.size()));
+    out.resize(static_cast<std::size_t>(put_utf8(codes, out.data() + old, unknown) - out.data()));
 }
 
 std::string to_utf8(std::string_view codes, int& unknown) {

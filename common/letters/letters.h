@@ -181,6 +181,10 @@ char* put_utf8(char32_t u, char* out);
 std::string to_utf8(std::string_view codes, int& unknown);
 // The same added to `out`, for a listing of many texts.
 void append_utf8(std::string& out, std::string_view codes, int& unknown);
+// The same at `out`, which has room for utf8_room(codes.size()) bytes;
+// returns the end.
+constexpr std::size_t utf8_room(std::size_t codes) { return 4 * codes; }
+char* put_utf8(std::string_view codes, char* out, int& unknown);
 
 // UTF-8 from outside as codes in typed order. Thai digits become ASCII
 // digits; a Latin letter with a diacritic becomes its base letter (counted in

@@ -94,6 +94,26 @@ TEST(LetterTable, CodesWithoutACharacterBecomeTheReplacementAndAreCounted) {
     EXPECT_EQ(unknown, 3);
 }
 
+// A long call sign goes eight codes at a time while it is plain ASCII: a
+// code just outside 32 to 126, or a Thai letter, at any place of the text
+// still comes out as itself alone would.
+TEST(LetterTable, ACodeOutsidePrintableAsciiIsFoundAtAnyPlaceOfALongText) {
+    for (const int odd : {31, 127, 161, 0}) {
+        int unknown = 0;
+        const std::string alone = letters::to_utf8(codes({odd}), unknown);
+        for (std::size_t at = 0; at < 19; ++at) {
+            SCOPED_TRACE("code " + std::to_string(odd) + " at " + std::to_string(at));
+            std::string text(19, 'W');
+            text[at] = static_cast<char>(odd);
+            text[0] = at == 0 ? text[0] : ' ';
+            text[18] = at == 18 ? text[18] : '~';
+            std::string expected = text.substr(0, at) + alone + text.substr(at + 1);
+            unknown = 0;
+            EXPECT_EQ(letters::to_utf8(text, unknown), expected);
+        }
+    }
+}
+
 TEST(LetterTable, ImportFoldsWhatItCanAndNamesWhatItCannot) {
     struct Case {
         const char* in;

@@ -1,8 +1,10 @@
 #include "tools/cardcheck/history_commands.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "common/letters/letters.h"
@@ -45,45 +47,58 @@ std::string call_sign_of(const pairstore::Edition& e, const pairstore::Bytes& ca
     return to;
 }
 
-// `value` (not negative) in `digits` decimal digits at `at`, the lowest
-// kept; the end.
-char* put_digits(char* at, int value, int digits) {
-    for (int i = digits - 1; i >= 0; --i) {
-        at[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+// "00" to "99": two digits of a stamp in one step.
+constexpr auto two_digit_table = [] {
+    std::array<char, 200> t{};
+    for (int v = 0; v < 100; ++v) {
+        t[static_cast<std::size_t>(2 * v)] = static_cast<char>('0' + v / 10);
+        t[static_cast<std::size_t>(2 * v + 1)] = static_cast<char>('0' + v % 10);
     }
-    return at + digits;
+    return t;
+}();
+
+// The last two decimal digits of `value` (not negative) at `at`; the end.
+char* put_two(char* at, int value) {
+    const char* d = two_digit_table.data() + 2 * (value % 100);
+    at[0] = d[0];
+    at[1] = d[1];
+    return at + 2;
 }
 
-// One line a card, added to `to`: a listing of a full history has 32,767.
-void add_line(std::string& to, std::int32_t number, const HistoryReader& h, const HistoryCard& c,
-              int& unknown) {
-    char text[64];
-    char* at = std::to_chars(text, text + 12, number).ptr;
+// The longest line: its number, stamp and kind, and a call sign of a whole
+// field in UTF-8; or the damaged line.
+constexpr std::size_t line_room = 64 + letters::utf8_room(255);
+
+// One line a card at `at`, which has line_room bytes; the end. A listing of
+// a full history has 32,767.
+char* put_line(char* at, std::int32_t number, const HistoryReader& h, const HistoryCard& c, int& unknown) {
+    at = std::to_chars(at, at + 12, number).ptr;
     if (!c.sound) {
-        to.append(text, at);
-        to += "  damaged: its checksum does not match; it cannot be put back";
-        return;
+        constexpr std::string_view damaged = "  damaged: its checksum does not match; it cannot be put back";
+        return std::copy(damaged.begin(), damaged.end(), at);
     }
     // "  2024-05-01 17:30:05  deleted    "
     *at++ = ' ';
     *at++ = ' ';
-    at = put_digits(at, c.year, 4);
+    at = put_two(at, c.year / 100);
+    at = put_two(at, c.year);
     *at++ = '-';
-    at = put_digits(at, c.month, 2);
+    at = put_two(at, c.month);
     *at++ = '-';
-    at = put_digits(at, c.day, 2);
+    at = put_two(at, c.day);
     *at++ = ' ';
-    at = put_digits(at, c.hour, 2);
+    at = put_two(at, c.hour);
     *at++ = ':';
-    at = put_digits(at, c.minute, 2);
+    at = put_two(at, c.minute);
     *at++ = ':';
-    at = put_digits(at, c.second, 2);
+    at = put_two(at, c.second);
     const std::string_view kind =
         c.kind == pairstore::ChangeKind::deletion ? "  deleted    " : "  corrected  ";
     at = std::copy(kind.begin(), kind.end(), at);
-    to.append(text, at);
-    add_call_sign(to, *h.edition, c.bytes, unknown);
+    const records::Field& call = call_sign_field(*h.edition);
+    const int n = pairstore::text_length(c.bytes, call);
+    const auto* text = reinterpret_cast<const char*>(c.bytes + call.offset + 1);
+    return letters::put_utf8(std::string_view(text, static_cast<std::size_t>(n)), at, unknown);
 }
 
 // The history opened and told apart; refused when it cannot be read, is
@@ -115,21 +130,24 @@ int list(const std::string& base, int edition, std::ostream& out, std::ostream& 
     bool damaged = false;
     int unknown = 0;
     HistoryCard c;
-    std::string lines;  // written some KiB at a time
+    // Written some KiB at a time, laid out in place.
+    constexpr std::size_t block = 64 * 1024;
+    const auto lines = std::make_unique_for_overwrite<char[]>(block + line_room);
+    char* at = lines.get();
     for (std::int32_t n = 0; n < h.count; ++n) {
         if (!pairstore::read_history_card(h, n, c, false)) {
-            out << lines;
+            out.write(lines.get(), at - lines.get());
             throw Refusal{dos::failure_line()};
         }
         damaged = damaged || !c.sound;
-        add_line(lines, n + 1, h, c, unknown);
-        lines += '\n';
-        if (lines.size() >= 60 * 1024) {
-            out << lines;
-            lines.clear();
+        at = put_line(at, n + 1, h, c, unknown);
+        *at++ = '\n';
+        if (static_cast<std::size_t>(at - lines.get()) >= block) {
+            out.write(lines.get(), at - lines.get());
+            at = lines.get();
         }
     }
-    out << lines;
+    out.write(lines.get(), at - lines.get());
     if (unknown > 0) {
         out.flush();
         err << "cardcheck: " << name << ": " << unknown << (unknown == 1 ? " byte stands" : " bytes stand")
