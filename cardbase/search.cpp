@@ -26,14 +26,15 @@ using namespace screen;
 namespace {
 
 // The number of cards, or -1 with a notice when the card file cannot be opened.
-int card_count(records::RecordFiles& pair) {
-    std::uint16_t failed = 0;
-    const int count = pairstore::card_count(pair, failed);
-    if (failed != 0) {
-        unreadable_notice(failed);
+int counted_cards(records::RecordFiles& pair) {
+    const auto counted = pairstore::card_count(pair);
+    if (counted.is(pairstore::Counted::unreadable)) {
+        unreadable_notice(counted.code);
         return -1;
     }
-    return count;
+    // A measure or a close that failed is met by the next probe.
+    pairstore::carry_failure(counted);
+    return counted.value;
 }
 
 void search_prompt(std::string& key) {
@@ -165,7 +166,7 @@ void search_by_call_sign(records::RecordFiles& pair) {
     // folder may refuse the probe's file.
     if (!pair.read_only && !dosui::write_probe()) return;
     if (!pair.read_only) finish_pending_deletion();
-    const int count = card_count(pair);
+    const int count = counted_cards(pair);
     if (count < 0) return;
     if (count == 0) {
         no_records_notice();

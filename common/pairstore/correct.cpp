@@ -124,8 +124,9 @@ CorrectionBlock correction_blocked(Pair& pair, std::string* blocking) {
         if (blocking != nullptr) *blocking = std::move(in_way);
         return CorrectionBlock::history_in_the_way;
     }
-    std::uint16_t failed = 0;
-    const std::int32_t cards = card_count(pair, failed);
+    const std::int32_t cards = card_count(pair).value;
+    // The correction's steps are guarded: they begin from a clear status,
+    // whatever the scan left in it (told on its own line already).
     dos::io_result();
     if (cards > max_cards) return CorrectionBlock::full;
     return CorrectionBlock::none;

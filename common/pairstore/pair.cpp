@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/pairstore/answer.h"
 #include "common/pairstore/edition_rule.h"
 #include "common/pairstore/pair_lock.h"
 
@@ -269,13 +270,14 @@ dos::Owner owner_like(std::string_view name) {
     return owner;
 }
 
-std::int32_t card_count(Pair& pair, std::uint16_t& failed) {
-    dos::open_file_reading(pair.record_file, record_unit(pair));
-    failed = dos::io_result();
-    if (failed != 0) return -1;
-    const std::int32_t count = dos::file_size(pair.record_file);
-    dos::close_file(pair.record_file);
-    return count;
+Answer<Counted, std::int32_t> card_count(Pair& pair) {
+    Steps steps;
+    if (!steps.run([&] { dos::open_file_reading(pair.record_file, record_unit(pair)); }))
+        return steps.answer(Counted::unreadable, std::int32_t{-1});
+    std::int32_t count = 0;
+    steps.run([&] { count = dos::file_size(pair.record_file); });
+    steps.run([&] { dos::close_file(pair.record_file); });
+    return steps.answer(Counted::counted, count);
 }
 
 }  // namespace pairstore

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/pairstore/answer.h"
 #include "common/pairstore/edition.h"
 #include "platform/core/dos_files.h"
 
@@ -90,8 +91,10 @@ void create_card_file_when_missing(Pair& pair);
 // looked at. The I/O status as it was.
 dos::Owner owner_like(std::string_view name);
 
-// The card count, or -1 when the card file cannot be opened (the code in
-// `failed`). The file is closed again.
-std::int32_t card_count(Pair& pair, std::uint16_t& failed);
+// The card count as the value; unreadable (-1) when the card file cannot be
+// opened. The code is that of the first step that failed, the open or a
+// later one. The file is closed again.
+enum class Counted { counted, unreadable };
+Answer<Counted, std::int32_t> card_count(Pair& pair);
 
 }  // namespace pairstore
