@@ -228,9 +228,9 @@ void import_without_screen(const ImportChoice& choice) {
         outcome.value.chosen = batch.count;
     } else {
         if (!choice.dry_run) {
-            const pairstore::StartPair start = pairstore::prepare_pair(pair);
-            if (!start.usable) {
-                say(start.refusal);
+            const auto start = pairstore::prepare_pair(pair);
+            if (start.is(pairstore::Start::refused)) {
+                say(start.line);
                 finish(file, record_name, counts, false, start.code);
             }
         }

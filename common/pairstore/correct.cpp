@@ -48,7 +48,7 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
         dos::guard();
         if (left != dos::Standing::missing) {
             if (journal_origin(*pair.edition, dos::NameCase::any) == JournalOrigin::own) {
-                dos::set_io_status(5);
+                dos::set_io_status(dos::code::access_denied);
                 dos::guard();
             }
             return Correction::journal_in_the_way;
@@ -81,7 +81,7 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
             if (blocking != nullptr) *blocking = history_blocking;
             return Correction::history_in_the_way;
         }
-        if (dos::io_status() == 0) dos::set_io_status(5);
+        if (dos::io_status() == 0) dos::set_io_status(dos::code::access_denied);
         dos::guard();
     }
     // The card and its entry are two writes: the journal lets the next start

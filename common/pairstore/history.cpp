@@ -195,12 +195,14 @@ Look look_at(const std::string& name, const Edition& e, dos::File& file, std::in
         dos::open_file(file, 1);
     else
         dos::open_file_reading(file, 1);
-    if (const std::uint16_t code = dos::io_status(); code == 2 || code == 5) {
+    if (const std::uint16_t code = dos::io_status();
+        code == dos::code::file_not_found || code == dos::code::access_denied) {
         const std::uint16_t kept = dos::io_result();
         const dos::Standing st = dos::standing(name);
         const bool failed_look = dos::io_result() != 0;
         // A plain file that refuses us is one whose permissions say no.
-        if (code == 2 || (!failed_look && st == dos::Standing::other)) return Look::stranger;
+        if (code == dos::code::file_not_found || (!failed_look && st == dos::Standing::other))
+            return Look::stranger;
         dos::set_io_status(kept);
         return Look::failed;
     }
@@ -229,7 +231,7 @@ Kept in_the_way(const std::string& name, std::string* blocking, std::uint16_t ea
 Kept failed(dos::File& file, std::uint16_t earlier) {
     const std::uint16_t code = dos::io_result();
     close_quietly(file);
-    dos::set_io_status(code != 0 ? code : (earlier != 0 ? earlier : 5));
+    dos::set_io_status(code != 0 ? code : (earlier != 0 ? earlier : dos::code::access_denied));
     return Kept::failed;
 }
 
@@ -348,12 +350,13 @@ bool open_history(const std::string& name, HistoryReader& reader) {
     if (!there) return true;
     dos::assign(reader.file, name);
     dos::open_text(reader.file);
-    if (const std::uint16_t code = dos::io_status(); code == 2 || code == 5) {
+    if (const std::uint16_t code = dos::io_status();
+        code == dos::code::file_not_found || code == dos::code::access_denied) {
         // A link that leads nowhere, a folder, a FIFO or a device: refused
         // at once, as the record managers refuse it.
         const std::uint16_t kept = dos::io_result();
         const bool other = dos::standing(name) == dos::Standing::other;
-        if (dos::io_result() == 0 && (code == 2 || other)) {
+        if (dos::io_result() == 0 && (code == dos::code::file_not_found || other)) {
             reader.state = HistoryReader::State::not_history;
             return true;
         }
@@ -406,7 +409,7 @@ bool read_block_at(HistoryReader& reader, std::int32_t n) {
         if (dos::io_status() == 0) break;
         reader.file_at = -1;
         // Cut short since it was measured: entry n alone may still be there.
-        if (dos::io_status() != 100 || want == 1) return false;
+        if (dos::io_status() != dos::code::short_read || want == 1) return false;
         dos::io_result();
         want = 1;
     }

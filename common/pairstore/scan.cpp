@@ -57,7 +57,7 @@ Step read_card(Pair& pair, std::int32_t k, std::uint8_t* card, std::uint16_t& fa
     dos::seek_unit(pair.record_file, k);
     dos::read_unit(pair.record_file, card);
     if (const std::uint16_t s = dos::io_result(); s != 0) {
-        if (s != 100) {
+        if (s != dos::code::short_read) {
             failed = s;
             return Step::failed;
         }
@@ -105,7 +105,7 @@ Step next_card(Pair& pair, std::uint8_t* card, std::int32_t& k, std::uint16_t& f
     dos::read_unit(pair.record_file, card);
     failed = dos::io_result();
     // Cut short by another program between the test and the read.
-    if (failed == 100) {
+    if (failed == dos::code::short_read) {
         failed = 0;
         if (earlier != 0) dos::set_io_status(earlier);
         return Step::shortened;
