@@ -113,19 +113,23 @@ bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, r
 void browse_matches(records::RecordFiles& pair, std::string key) {
     if (key.size() > search_key_limit) key.resize(search_key_limit);
     const std::uint16_t earlier = dos::io_result();
-    std::uint16_t failed = pairstore::open_scan(pair);
+    std::uint16_t failed = pairstore::open_scan(pair).code;
     std::uint8_t last = 0;
     records::IndexEntry entry{};
     records::DataRecord record{};
     while (failed == 0 && last != '0') {
-        std::int32_t k = 0;
         // An entry that cannot be read ends the scan: it would be read again
         // and again.
-        if (pairstore::next_entry(pair, entry.data(), k, failed) != pairstore::Step::got) break;
+        const auto next = pairstore::next_entry(pair, entry.data());
+        failed = next.code;
+        if (!next.is(pairstore::Step::got)) break;
+        const std::int32_t k = next.value;
         if (!key_matches(entry, key)) continue;
         // An entry without its card (an index longer than its card file) is
         // passed by: no card of another number is shown for it.
-        const pairstore::Step card = pairstore::read_card(pair, k, record.data(), failed);
+        const auto read = pairstore::read_card(pair, k, record.data());
+        failed = read.code;
+        const pairstore::Step card = read.outcome;
         if (card == pairstore::Step::missing) continue;
         if (card == pairstore::Step::shortened) bottom_notice(t::card_file_shortened);
         if (card != pairstore::Step::got) break;
