@@ -374,18 +374,12 @@ Answer<Compaction> compact_pair(Pair& pair, std::int32_t k, const std::uint8_t* 
     if (steps.ok()) copy_entries(pair, k, cards, steps);
     bool renames_marked = false;
     if (steps.ok() && k < cards) {
-        std::string history_blocking;
-        bool kept = true;
-        const std::uint16_t code = dos::code_of([&] {
-            kept = before_change({ChangeKind::deletion, pair, k, gone, {}}, &history_blocking);
-        });
-        if (!kept && !history_blocking.empty()) {
+        const Answer<Kept> kept = before_change({ChangeKind::deletion, pair, k, gone, {}});
+        if (kept.is(Kept::not_history)) {
             undo_deletion();
-            return {Compaction::history_in_the_way, dos::code::none, history_blocking};
+            return {Compaction::history_in_the_way, dos::code::none, kept.line};
         }
-        if (code != dos::code::none) steps.note(code, dos::failure_line(code));
-        // A card that could not be kept, for no code of its own.
-        if (!kept) steps.note(dos::code::access_denied);
+        steps.note(kept);
     }
     if (steps.ok()) {
         renames_marked = true;

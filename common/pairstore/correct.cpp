@@ -74,14 +74,15 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
         close_untouched(pair);
         return Correction::moved;
     }
-    std::string history_blocking;
-    if (!before_change({ChangeKind::correction, pair, k, before, {record, R}}, &history_blocking)) {
-        if (!history_blocking.empty()) {
-            close_untouched(pair);
-            if (blocking != nullptr) *blocking = history_blocking;
-            return Correction::history_in_the_way;
-        }
-        if (dos::io_status() == 0) dos::set_io_status(dos::code::access_denied);
+    const Answer<Kept> kept = before_change({ChangeKind::correction, pair, k, before, {record, R}});
+    if (kept.is(Kept::not_history)) {
+        close_untouched(pair);
+        if (blocking != nullptr) *blocking = kept.line;
+        return Correction::history_in_the_way;
+    }
+    // A card that cannot be kept ends the program, as every step here.
+    if (kept.is(Kept::failed)) {
+        dos::set_io_status(kept.code);
         dos::guard();
     }
     // The card and its entry are two writes: the journal lets the next start
