@@ -85,8 +85,9 @@ bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, r
     for (;;) {
         const int m = pairstore::card_position(pair);
         // Refused before anything is typed: the card would not be stored.
-        std::string in_way;
-        const pairstore::CorrectionBlock blocked = pairstore::correction_blocked(pair, &in_way);
+        const auto answer = pairstore::correction_blocked(pair);
+        const std::string& in_way = answer.line;
+        const pairstore::CorrectionBlock blocked = answer.outcome;
         if (blocked == pairstore::CorrectionBlock::history_in_the_way) {
             history_in_way_notice(t::not_corrected_head, in_way);
             pairstore::reopen_scan_at(pair, m);

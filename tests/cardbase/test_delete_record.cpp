@@ -168,7 +168,7 @@ TEST_F(Deletion, APrivatePairStaysPrivateAcrossADeletionAndACorrection) {
 
         fs::remove("LOG.HIS");
         const Bytes shown = card_bytes(0), corrected = card_bytes(7), entry = entry_bytes(7);
-        ASSERT_EQ(pairstore::correct_card(pair_, 0, shown.data(), corrected.data(), entry.data()),
+        ASSERT_EQ(pairstore::correct_card(pair_, 0, shown.data(), corrected.data(), entry.data()).outcome,
                   pairstore::Correction::corrected);
         pairstore::close_pair(pair_);
         EXPECT_EQ(mode("LOG.DTA"), cards_mode);
