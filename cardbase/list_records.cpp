@@ -87,7 +87,6 @@ void list_all_records(records::RecordFiles& pair) {
     pairstore::close_listing(pair);
     // A listing that a failed read stopped did not show every card.
     if (failed != 0) {
-        dos::io_result();
         dos::set_io_status(failed);
         unreadable_notice(failed);
         return;

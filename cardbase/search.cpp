@@ -146,7 +146,8 @@ void browse_matches(records::RecordFiles& pair, std::string key) {
         if (last == keys::ctrl_q) {
             pairstore::close_pair(pair);
             if (!delete_record(pair, k, record)) last = '0';
-            dos::io_result();  // told on the bottom line already
+            // What the reopen left: the next read meets a file that did not open.
+            dos::io_result();
         } else if (last == '1') {
             if (!correct_in_place(pair, record, entry)) last = '0';
         } else if (last == keys::ctrl_p) {

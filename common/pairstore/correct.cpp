@@ -117,8 +117,8 @@ Answer<CorrectionBlock> correction_blocked(Pair& pair) {
         if (lock.busy()) return CorrectionBlock::busy;
         if (!no_journal_left(*pair.edition)) return CorrectionBlock::journal_in_the_way;
     }
-    if (std::string in_way = history_in_the_way(pair); !in_way.empty())
-        return {CorrectionBlock::history_in_the_way, dos::code::none, std::move(in_way)};
+    if (auto place = history_in_the_way(pair); place.is(HistoryPlace::in_the_way))
+        return {CorrectionBlock::history_in_the_way, dos::code::none, std::move(place.line)};
     const std::int32_t cards = card_count(pair).value;
     // The correction's steps are guarded: they begin from a clear status,
     // whatever the scan left in it (told on its own line already).

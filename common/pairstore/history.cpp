@@ -314,7 +314,7 @@ Answer<Kept> keep_card(const Pair& pair, ChangeKind kind, std::span<const std::u
     return {Kept::failed, code, dos::failure_line(code)};
 }
 
-std::string history_in_the_way(const Pair& pair) {
+Answer<HistoryPlace> history_in_the_way(const Pair& pair) {
     const std::string name = history_name_of(pair.record_name);
     std::string in_way;
     dos::code_of([&] {
@@ -330,7 +330,8 @@ std::string history_in_the_way(const Pair& pair) {
             if (look_at_work(work_file, *pair.edition) == WorkLook::stranger) in_way = work_file;
         }
     });
-    return in_way;
+    if (in_way.empty()) return {HistoryPlace::free};
+    return {HistoryPlace::in_the_way, dos::code::none, std::move(in_way)};
 }
 
 void set_history_clock(HistoryClock clock) { history_clock = clock != nullptr ? clock : host_time; }

@@ -56,10 +56,11 @@ std::string history_name_of(std::string_view record_name);
 // file in the way.
 Answer<Kept> keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> card);
 
-// The name of a file in the history's place that would refuse the next
-// change, or "" (also when the look fails): looked at only, before the
-// operator types a correction.
-std::string history_in_the_way(const Pair& pair);
+// Whether a file in the history's place would refuse the next change (the
+// line is its name); free also when the look fails. Looked at only, before
+// the operator types a correction.
+enum class HistoryPlace { free, in_the_way };
+Answer<HistoryPlace> history_in_the_way(const Pair& pair);
 
 // Where the date and time of a kept card come from: the host's local time
 // unless the program gives its own clock.

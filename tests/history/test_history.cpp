@@ -179,7 +179,7 @@ TEST_F(History, AStrangersFileUnderItsNameIsNeverWrittenAndRefusesTheChange) {
         EXPECT_EQ(dos::io_result(), 0) << c.what;
         EXPECT_EQ(read(target), c.bytes) << c.what;
         EXPECT_FALSE(fs::exists("CARDS.HIS.$$$")) << c.what;
-        EXPECT_EQ(history_in_the_way(pair_of(edition2)), c.in_way) << c.what;
+        EXPECT_EQ(history_in_the_way(pair_of(edition2)).line, c.in_way) << c.what;
     }
     fs::remove("CARDS.HIS");
     write((outside / "real.his").string(), header_bytes(edition2));
@@ -188,7 +188,7 @@ TEST_F(History, AStrangersFileUnderItsNameIsNeverWrittenAndRefusesTheChange) {
     EXPECT_EQ(read((outside / "real.his").string()).size(), H + history_entry_size(edition2))
         << "a link to a history is kept at its target";
     EXPECT_TRUE(fs::is_symlink("CARDS.HIS"));
-    EXPECT_EQ(history_in_the_way(pair_of(edition2)), "");
+    EXPECT_EQ(history_in_the_way(pair_of(edition2)).outcome, HistoryPlace::free);
     fs::remove_all(outside);
 }
 
