@@ -59,9 +59,9 @@ Answer<Append, std::int32_t> append_card(Pair& pair, const std::uint8_t* record,
     if (!follow_renames(steps, pair, cards, entries)) return steps.answer(Append::not_stored);
     if (cards >= max_cards) return {Append::not_stored};
     if (entries < cards) {
-        bool completed = false;
-        steps.run([&] { completed = complete_index(pair, cards, entries); });
-        if (!completed)
+        const auto completed = complete_index(pair, cards, entries);
+        steps.note(completed);
+        if (!completed.is(Completed::completed))
             return steps.answer(cut_back(steps, pair.index_file, entries) ? Append::not_stored
                                                                           : Append::damaged);
         entries = cards;
@@ -109,9 +109,9 @@ Answer<Opened, std::int32_t> open_for_append(Pair& pair) {
     if (!opened || !size_of(steps, pair.record_file, cards) || !size_of(steps, pair.index_file, entries))
         return steps.answer(Opened::failed);
     if (cards >= max_cards) return steps.answer(Opened::full, cards);
-    bool completed = true;
-    if (entries < cards) steps.run([&] { completed = complete_index(pair, cards, entries); });
-    if (!completed) {
+    const auto completed = entries < cards ? complete_index(pair, cards, entries) : Completed::completed;
+    steps.note(completed);
+    if (!completed.is(Completed::completed)) {
         cut_back(steps, pair.index_file, entries);
         return steps.answer(Opened::failed, cards);
     }

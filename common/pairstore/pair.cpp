@@ -28,7 +28,7 @@ void rebuild_index(Pair& pair) {
     const std::int32_t cards = dos::file_size(pair.record_file);
     dos::guard();
     // Beyond the limit the pair cannot be used; its index is not written.
-    complete_index(pair, std::min(cards, max_cards), 0);
+    carry_failure(complete_index(pair, std::min(cards, max_cards), 0));
     dos::guard();
     close_pair(pair);
     dos::guard();
@@ -53,7 +53,7 @@ void complete_short_index(Pair& pair) {
     });
     dos::code_of([&] {
         if (measured == dos::code::none && entries < cards && cards <= max_cards &&
-            !complete_index(pair, cards, entries))
+            !complete_index(pair, cards, entries).is(Completed::completed))
             dos::truncate_units(pair.index_file, entries);
     });
     close_open_files(pair);
@@ -136,20 +136,25 @@ void create_pair(Pair& pair) {
     dos::guard();
 }
 
-bool complete_index(Pair& pair, std::int32_t cards, std::int32_t entries) {
-    if (cards > max_cards) return false;
+Answer<Completed> complete_index(Pair& pair, std::int32_t cards, std::int32_t entries) {
+    if (cards > max_cards) return {Completed::not_completed};
     Bytes record(record_unit(pair)), entry(entry_unit(pair));
+    Steps steps;
     for (std::int32_t k = entries; k < cards; ++k) {
-        const std::uint16_t before = dos::io_result();
-        dos::seek_unit(pair.record_file, k);
-        dos::read_unit(pair.record_file, record.data());
+        if (!steps.run([&] {
+                dos::seek_unit(pair.record_file, k);
+                dos::read_unit(pair.record_file, record.data());
+            }))
+            break;
         entry_of(*pair.edition, record.data(), entry.data());
-        if (dos::io_status() == 0) dos::seek_unit(pair.index_file, k);
-        if (dos::io_status() == 0) dos::write_unit(pair.index_file, entry.data());
-        if (dos::io_status() != 0) return false;
-        dos::set_io_status(before);
+        // A write after a failed seek would land on another entry.
+        if (!steps.run([&] {
+                dos::seek_unit(pair.index_file, k);
+                if (dos::io_status() == dos::code::none) dos::write_unit(pair.index_file, entry.data());
+            }))
+            break;
     }
-    return true;
+    return steps.answer(steps.ok() ? Completed::completed : Completed::not_completed);
 }
 
 std::string other_edition_refusal(const Pair& pair, const char* program) {
@@ -215,7 +220,7 @@ Answer<Made> make_pair(Pair& pair) {
         // is told by its own code, not by the measure of a file never opened.
         if (dos::io_status() == 0) {
             const std::int32_t cards = std::min(dos::file_size(pair.record_file), max_cards);
-            if (dos::io_status() == 0) complete_index(pair, cards, 0);
+            if (dos::io_status() == 0) carry_failure(complete_index(pair, cards, 0));
         }
     } else {
         dos::create_new_file(pair.record_file, record_unit(pair));

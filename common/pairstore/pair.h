@@ -54,8 +54,10 @@ void create_pair(Pair& pair);
 // An index shorter than its card file gets the missing entries from the
 // cards (the entries only copy key fields), up to `cards` entries, which the
 // caller measured and keeps at most max_cards. Both files must be open.
-// False at the first step that fails; the status holds its code.
-bool complete_index(Pair& pair, std::int32_t cards, std::int32_t entries);
+// Not completed at the first step that fails, with its code, or past
+// max_cards, without one.
+enum class Completed { completed, not_completed };
+Answer<Completed> complete_index(Pair& pair, std::int32_t cards, std::int32_t entries);
 
 // The pair a program starts on, under the folder's lock. Neither file: a
 // new empty pair. A card file alone: its index made from the cards. A short
