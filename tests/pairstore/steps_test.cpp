@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "common/pairstore/answer.h"
+#include "common/pairstore/compact.h"
+#include "common/pairstore/names.h"
 
 namespace pairstore {
 namespace {
@@ -84,6 +86,21 @@ TEST_F(StoreSteps, AnAnswerWithoutAValueGivesTheValuesDefault) {
     EXPECT_EQ(answer.outcome, 3);
     EXPECT_EQ(answer.value, 0);
     EXPECT_EQ(answer.code, dos::code::file_not_found);
+}
+
+// A store call answers with its own failure and leaves the one the caller
+// carries for its next step where it was.
+TEST_F(StoreSteps, AFailedDeletionAnswersWithItsCodeAndKeepsTheCallersStatus) {
+    Pair pair;
+    bind_pair(pair, edition2, "NOCARDS.DTA", "NOCARDS.IDX");
+    dos::set_io_status(dos::code::disk_full);
+    const Answer<Compaction> answer = compact_pair(pair, 0);
+    EXPECT_EQ(answer.outcome, Compaction::failed);
+    EXPECT_EQ(answer.code, dos::code::file_not_found);
+    EXPECT_EQ(answer.line, "NOCARDS.DTA: cannot open (2, file not found)");
+    EXPECT_EQ(dos::io_status(), dos::code::disk_full);
+    EXPECT_FALSE(fs::exists(work_record_name));
+    EXPECT_FALSE(fs::exists(begun_marker_name));
 }
 
 }  // namespace
