@@ -21,6 +21,7 @@ using namespace screen;
 using pairstore::Append;
 using pairstore::close_checked;
 using pairstore::Opened;
+using pairstore::Saved;
 
 void free_space_notice() {
     const std::int32_t cards = dos::free_space() / (ed::record_size + ed::entry_size);
@@ -56,8 +57,10 @@ void add_records(records::RecordFiles& pair) {
     }
     if (!dosui::write_probe()) return;
     free_space_notice();
-    std::int32_t number = 0;
-    switch (pairstore::open_for_append(pair, number)) {
+    const auto opened = pairstore::open_for_append(pair);
+    pairstore::carry_failure(opened);
+    std::int32_t number = opened.value;
+    switch (opened.outcome) {
         case Opened::ready:
             break;
         case Opened::full:
@@ -69,8 +72,8 @@ void add_records(records::RecordFiles& pair) {
             return;
         case Opened::failed:
             bottom_notice(t::cannot_store);
-            close_checked(pair.record_file);
-            close_checked(pair.index_file);
+            pairstore::carry_failure(close_checked(pair.record_file));
+            pairstore::carry_failure(close_checked(pair.index_file));
             return;
     }
     std::string key1;
@@ -84,15 +87,17 @@ void add_records(records::RecordFiles& pair) {
         records::DataRecord record{};
         type_remaining_fields(record, key1);
         records::IndexEntry entry = records::entry_of(record);
-        const Append appended = pairstore::append_card(pair, number, record.data(), entry.data());
-        if (appended == Append::busy) {
+        const auto appended = pairstore::append_card(pair, record.data(), entry.data());
+        pairstore::carry_failure(appended);
+        if (appended.is(Append::busy)) {
             bottom_notice(t::card_file_busy);
             break;
         }
-        if (appended != Append::stored) {
-            bottom_notice(appended == Append::damaged ? t::not_taken_back : t::not_stored);
+        if (!appended.is(Append::stored)) {
+            bottom_notice(appended.is(Append::damaged) ? t::not_taken_back : t::not_stored);
             break;
         }
+        number = appended.value;
         set_ink(colour::light_grey);
         dialogs::bottom_line_box(t::added_instruction.cells, t::added_instruction);
         for (;;) {
@@ -100,7 +105,9 @@ void add_records(records::RecordFiles& pair) {
             if (key == keys::ctrl_c) break;
             // The card just written, counted from 1.
             const int m = number + 1;
-            if (!close_checked(pair.record_file)) bottom_notice(t::not_saved);
+            const auto closed = close_checked(pair.record_file);
+            pairstore::carry_failure(closed);
+            if (closed.is(Saved::not_saved)) bottom_notice(t::not_saved);
             set_ink(colour::light_grey);
             dialogs::show_correction_prompt();
             if (!correct_record(record, m, pair, entry)) break;
@@ -110,9 +117,11 @@ void add_records(records::RecordFiles& pair) {
         ++number;
     }
     // Both are closed, whatever the first close gave.
-    const bool record_saved = close_checked(pair.record_file);
-    const bool index_saved = close_checked(pair.index_file);
-    if (!record_saved || !index_saved) bottom_notice(t::not_saved);
+    const auto record_saved = close_checked(pair.record_file);
+    pairstore::carry_failure(record_saved);
+    const auto index_saved = close_checked(pair.index_file);
+    pairstore::carry_failure(index_saved);
+    if (record_saved.is(Saved::not_saved) || index_saved.is(Saved::not_saved)) bottom_notice(t::not_saved);
 }
 
 }  // namespace cardbase

@@ -57,18 +57,21 @@ std::uint16_t refuse(std::uint16_t code) {
 
 // Makes the missing files of a pair that did not open; 0, or the code that
 // stood in the way (with its notice shown).
-std::uint16_t make_pair(records::RecordFiles& pair) {
-    bool index_alone = false, busy = false;
-    const std::uint16_t s = pairstore::make_pair(pair, index_alone, busy);
-    if (busy) {
-        bottom_notice(t::card_file_busy);
-        return 5;
+std::uint16_t make_missing_files(records::RecordFiles& pair) {
+    const auto made = pairstore::make_pair(pair);
+    switch (made.outcome) {
+        case pairstore::Made::made:
+            return 0;
+        case pairstore::Made::busy:
+            bottom_notice(t::card_file_busy);
+            return dos::code::access_denied;
+        case pairstore::Made::index_alone:
+            bottom_notice(t::index_without_cards);
+            return made.code;
+        case pairstore::Made::refused:
+            break;
     }
-    if (index_alone) {
-        bottom_notice(t::index_without_cards);
-        return s;
-    }
-    return s == 0 ? 0 : refuse(s);
+    return refuse(made.code);
 }
 
 }  // namespace
@@ -120,7 +123,7 @@ void change_data_file(records::RecordFiles& pair) {
             bottom_notice(t::read_only_folder);
             continue;
         }
-        if (make_pair(pair) == 0) return;
+        if (make_missing_files(pair) == 0) return;
     }
 }
 

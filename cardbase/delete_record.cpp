@@ -49,10 +49,10 @@ bool delete_record(records::RecordFiles& pair, int k, const records::DataRecord&
     draw_text(centre_x_for_length(t::deleting_line1.cells), 160, t::deleting_line1);
     set_ink(colour::blue);
     draw_text(centre_x_for_length(t::deleting_line2.cells), 185, t::deleting_line2);
-    std::string blocking;
-    const Compaction result = compact_pair(pair, k, shown.data(), &blocking);
-    pairstore::reopen_scan_at(pair, result == Compaction::deleted ? k : k + 1);
-    switch (result) {
+    const auto answer = compact_pair(pair, k, shown.data());
+    const std::string& blocking = answer.line;
+    pairstore::reopen_scan_at(pair, answer.is(Compaction::deleted) ? k : k + 1);
+    switch (answer.outcome) {
         case Compaction::deleted:
             return true;
         case Compaction::failed:

@@ -62,7 +62,10 @@ void list_all_records(records::RecordFiles& pair) {
     // A pair that may only be looked at is listed without the probe: its
     // folder may refuse the probe's file.
     if (!pair.read_only && !dosui::write_probe()) return;
-    const int count = pairstore::open_listing(pair);
+    const auto listing = pairstore::open_listing(pair);
+    // A card file that cannot be opened or measured is met by the next probe.
+    pairstore::carry_failure(listing);
+    const int count = listing.value;
     if (count <= 0) {
         no_records_notice();
         pairstore::close_listing(pair);
@@ -71,20 +74,19 @@ void list_all_records(records::RecordFiles& pair) {
     count_panel(pair, count);
     std::uint8_t last = 0;
     records::DataRecord record{};
-    std::int32_t k = 0;
     std::uint16_t failed = 0;
     while (last != '0') {
-        const pairstore::Step step = pairstore::next_card(pair, record.data(), k, failed);
-        if (step == pairstore::Step::shortened) bottom_notice(t::card_file_shortened);
-        if (step != pairstore::Step::got) break;
-        show_card(pair, record, k);
+        const auto next = pairstore::next_card(pair, record.data());
+        failed = next.code;
+        if (next.is(pairstore::Step::shortened)) bottom_notice(t::card_file_shortened);
+        if (!next.is(pairstore::Step::got)) break;
+        show_card(pair, record, next.value);
         last = read_until({'0', keys::enter, keys::ctrl_p});
         if (last == keys::ctrl_p && dialogs::wait_printer_ready(1)) print_record_screen();
     }
     pairstore::close_listing(pair);
     // A listing that a failed read stopped did not show every card.
     if (failed != 0) {
-        dos::io_result();
         dos::set_io_status(failed);
         unreadable_notice(failed);
         return;

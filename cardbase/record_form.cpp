@@ -140,10 +140,9 @@ bool correct_record(records::DataRecord& record, int n, records::RecordFiles& pa
         if (key == ' ') edit_field(record, entry, row, cursor_x, y);
     }
     // Every step is guarded: a card that cannot be written back ends the program.
-    std::string blocking;
-    const pairstore::Correction result =
-        pairstore::correct_card(pair, n - 1, shown.data(), record.data(), entry.data(), &blocking);
-    switch (result) {
+    const auto result = pairstore::correct_card(pair, n - 1, shown.data(), record.data(), entry.data());
+    const std::string& blocking = result.line;
+    switch (result.outcome) {
         case pairstore::Correction::corrected:
             return true;
         case pairstore::Correction::history_in_the_way:

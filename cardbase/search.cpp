@@ -26,14 +26,15 @@ using namespace screen;
 namespace {
 
 // The number of cards, or -1 with a notice when the card file cannot be opened.
-int card_count(records::RecordFiles& pair) {
-    std::uint16_t failed = 0;
-    const int count = pairstore::card_count(pair, failed);
-    if (failed != 0) {
-        unreadable_notice(failed);
+int counted_cards(records::RecordFiles& pair) {
+    const auto counted = pairstore::card_count(pair);
+    if (counted.is(pairstore::Counted::unreadable)) {
+        unreadable_notice(counted.code);
         return -1;
     }
-    return count;
+    // A measure or a close that failed is met by the next probe.
+    pairstore::carry_failure(counted);
+    return counted.value;
 }
 
 void search_prompt(std::string& key) {
@@ -84,8 +85,9 @@ bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, r
     for (;;) {
         const int m = pairstore::card_position(pair);
         // Refused before anything is typed: the card would not be stored.
-        std::string in_way;
-        const pairstore::CorrectionBlock blocked = pairstore::correction_blocked(pair, &in_way);
+        const auto answer = pairstore::correction_blocked(pair);
+        const std::string& in_way = answer.line;
+        const pairstore::CorrectionBlock blocked = answer.outcome;
         if (blocked == pairstore::CorrectionBlock::history_in_the_way) {
             history_in_way_notice(t::not_corrected_head, in_way);
             pairstore::reopen_scan_at(pair, m);
@@ -112,19 +114,23 @@ bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, r
 void browse_matches(records::RecordFiles& pair, std::string key) {
     if (key.size() > search_key_limit) key.resize(search_key_limit);
     const std::uint16_t earlier = dos::io_result();
-    std::uint16_t failed = pairstore::open_scan(pair);
+    std::uint16_t failed = pairstore::open_scan(pair).code;
     std::uint8_t last = 0;
     records::IndexEntry entry{};
     records::DataRecord record{};
     while (failed == 0 && last != '0') {
-        std::int32_t k = 0;
         // An entry that cannot be read ends the scan: it would be read again
         // and again.
-        if (pairstore::next_entry(pair, entry.data(), k, failed) != pairstore::Step::got) break;
+        const auto next = pairstore::next_entry(pair, entry.data());
+        failed = next.code;
+        if (!next.is(pairstore::Step::got)) break;
+        const std::int32_t k = next.value;
         if (!key_matches(entry, key)) continue;
         // An entry without its card (an index longer than its card file) is
         // passed by: no card of another number is shown for it.
-        const pairstore::Step card = pairstore::read_card(pair, k, record.data(), failed);
+        const auto read = pairstore::read_card(pair, k, record.data());
+        failed = read.code;
+        const pairstore::Step card = read.outcome;
         if (card == pairstore::Step::missing) continue;
         if (card == pairstore::Step::shortened) bottom_notice(t::card_file_shortened);
         if (card != pairstore::Step::got) break;
@@ -140,7 +146,8 @@ void browse_matches(records::RecordFiles& pair, std::string key) {
         if (last == keys::ctrl_q) {
             pairstore::close_pair(pair);
             if (!delete_record(pair, k, record)) last = '0';
-            dos::io_result();  // told on the bottom line already
+            // What the reopen left: the next read meets a file that did not open.
+            dos::io_result();
         } else if (last == '1') {
             if (!correct_in_place(pair, record, entry)) last = '0';
         } else if (last == keys::ctrl_p) {
@@ -165,7 +172,7 @@ void search_by_call_sign(records::RecordFiles& pair) {
     // folder may refuse the probe's file.
     if (!pair.read_only && !dosui::write_probe()) return;
     if (!pair.read_only) finish_pending_deletion();
-    const int count = card_count(pair);
+    const int count = counted_cards(pair);
     if (count < 0) return;
     if (count == 0) {
         no_records_notice();

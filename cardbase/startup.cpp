@@ -42,8 +42,8 @@ namespace {
 // Neither file: a new empty pair. One of them, or files that cannot be
 // opened: never empty an existing file.
 void open_start_pair(records::RecordFiles& pair) {
-    const pairstore::StartPair start = pairstore::prepare_pair(pair);
-    if (!start.usable) refuse_pair(start.refusal, start.code);
+    const auto start = pairstore::prepare_pair(pair);
+    if (start.is(pairstore::Start::refused)) refuse_pair(start.line, start.code);
 }
 
 void logo_failure_screen() {

@@ -223,31 +223,31 @@ void import_without_screen(const ImportChoice& choice) {
         dos::io_result();
         pairstore::ImportBatch batch;
         choose(nullptr, 0, batch);
-        outcome.result =
+        outcome.outcome =
             batch.count > pairstore::max_cards ? pairstore::Imported::full : pairstore::Imported::dry_run;
-        outcome.chosen = batch.count;
+        outcome.value.chosen = batch.count;
     } else {
         if (!choice.dry_run) {
-            const pairstore::StartPair start = pairstore::prepare_pair(pair);
-            if (!start.usable) {
-                say(start.refusal);
+            const auto start = pairstore::prepare_pair(pair);
+            if (start.is(pairstore::Start::refused)) {
+                say(start.line);
                 finish(file, record_name, counts, false, start.code);
             }
         }
         outcome = pairstore::import_cards(pair, choose, choice.dry_run);
     }
     const std::string as_was = "; " + record_name + " is as it was";
-    switch (outcome.result) {
+    switch (outcome.outcome) {
         case pairstore::Imported::stored:
-            counts.stored = outcome.chosen;
+            counts.stored = outcome.value.chosen;
             finish(file, record_name, counts, false, 0);
         case pairstore::Imported::dry_run:
-            counts.stored = outcome.chosen;
+            counts.stored = outcome.value.chosen;
             finish(file, record_name, counts, true, 0);
         case pairstore::Imported::full:
-            say(record_name + " holds " + plural(outcome.before, "card", "cards") + ": " +
-                std::to_string(pairstore::max_cards - outcome.before) + " more fit, the import has " +
-                std::to_string(outcome.chosen) + "; nothing stored");
+            say(record_name + " holds " + plural(outcome.value.before, "card", "cards") + ": " +
+                std::to_string(pairstore::max_cards - outcome.value.before) + " more fit, the import has " +
+                std::to_string(outcome.value.chosen) + "; nothing stored");
             finish(file, record_name, counts, choice.dry_run, 1);
         case pairstore::Imported::busy:
             say(record_name + " is busy in another window; nothing stored");
@@ -256,16 +256,16 @@ void import_without_screen(const ImportChoice& choice) {
             say(record_name + " may only be looked at (write-protected, or its folder is); nothing stored");
             finish(file, record_name, counts, choice.dry_run, 5);
         case pairstore::Imported::in_the_way:
-            say(outcome.failure + "; nothing stored");
+            say(outcome.line + "; nothing stored");
             finish(file, record_name, counts, choice.dry_run, 5);
         case pairstore::Imported::extra_entries:
             say(index_name + " holds entries without cards (cardcheck --repair mends it); nothing stored");
             finish(file, record_name, counts, choice.dry_run, 5);
         case pairstore::Imported::failed:
-            say(file + " was not imported into " + record_name + ": " + outcome.failure + as_was);
+            say(file + " was not imported into " + record_name + ": " + outcome.line + as_was);
             finish(file, record_name, counts, choice.dry_run, outcome.code != 0 ? outcome.code : 5);
         case pairstore::Imported::damaged:
-            say(file + " was not imported into " + record_name + ": " + outcome.failure +
+            say(file + " was not imported into " + record_name + ": " + outcome.line +
                 "; the next start of a program cuts the pair back to what it was");
             finish(file, record_name, counts, choice.dry_run, outcome.code != 0 ? outcome.code : 5);
     }

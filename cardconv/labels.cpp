@@ -214,21 +214,27 @@ Chosen every_card(const Settings& s) {
 Chosen matching_cards(const Settings& s) {
     records::RecordFiles pair;
     records::bind_pair(pair, s.record_name, s.index_name);
-    std::uint16_t failed = pairstore::open_scan(pair);
+    const auto opened = pairstore::open_scan(pair);
+    std::uint16_t failed = opened.code;
+    std::string line = opened.line;
     Chosen chosen;
     records::IndexEntry entry{};
     records::DataRecord card{};
     while (failed == 0) {
-        std::int32_t k = 0;
-        if (pairstore::next_entry(pair, entry.data(), k, failed) != pairstore::Step::got) break;
+        const auto next = pairstore::next_entry(pair, entry.data());
+        failed = next.code;
+        line = next.line;
+        if (!next.is(pairstore::Step::got)) break;
+        const std::int32_t k = next.value;
         if (!records::key_matches(entry, *s.key)) continue;
-        const pairstore::Step step = pairstore::read_card(pair, k, card.data(), failed);
-        if (step == pairstore::Step::missing) continue;
-        if (step != pairstore::Step::got) break;
+        const auto read = pairstore::read_card(pair, k, card.data());
+        failed = read.code;
+        line = read.line;
+        if (read.is(pairstore::Step::missing)) continue;
+        if (!read.is(pairstore::Step::got)) break;
         choose(s, card.data(), k, chosen);
     }
     if (failed != 0) {
-        const std::string line = dos::failure_line();
         pairstore::close_pair(pair);
         dos::io_result();
         fail_line(line, failed);

@@ -60,7 +60,7 @@ std::uint16_t open_text_status(dos::File& file) {
 // A missing text file is created empty, unguarded and unreported. A file
 // that is there but cannot be opened is left alone: creating it would empty it.
 void create_text_when_missing(dos::File& file) {
-    if (open_text_status(file) != 2) return;
+    if (open_text_status(file) != dos::code::file_not_found) return;
     dos::create_text(file);
     dos::close_file(file);
     dos::io_result();

@@ -125,7 +125,7 @@ bool write_probe() {
             if (dos::io_status() == 0 && there == dos::Standing::missing) there = dos::standing(name);
             foreign = dos::io_status() == 0 &&
                       (there == dos::Standing::plain_file || there == dos::Standing::other);
-            if (lock.busy() && dos::io_status() == 0) dos::set_io_status(5);
+            if (lock.busy() && dos::io_status() == 0) dos::set_io_status(dos::code::access_denied);
             if (dos::io_status() == 0 && !foreign && there == dos::Standing::empty_file)
                 dos::erase_file(probe);
             // What stood under the name, or its one twin, is gone: the look

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "common/pairstore/answer.h"
 #include "common/pairstore/pair.h"
 
 namespace pairstore {
@@ -20,11 +21,19 @@ struct CardChange {
     std::span<const std::uint8_t> after;   // the corrected card; empty for a deletion
 };
 
+// Whether the card taken away is in the pair's history.
+enum class Kept {
+    kept,         // in the history, flushed to the disk
+    not_history,  // a stranger's file stands under the history's name or its work name: left alone,
+                  // and the change may not go ahead
+    failed,       // the disk failed: the answer's code and line say why
+};
+
 // Called once for every deletion and correction, just before the step that
 // commits it (the deletion's "renames due" marker, the correction's
-// journal). False stops the change with nothing of the pair written; the
-// I/O status then holds why, or, with the status clear, `blocking` names the
-// file that stands in the history's place.
-bool before_change(const CardChange& change, std::string* blocking = nullptr);
+// journal). Anything but kept stops the change with nothing of the pair
+// written: failed with the code, or not_history with the name of the file
+// that stands in the history's place as the line.
+Answer<Kept> before_change(const CardChange& change);
 
 }  // namespace pairstore

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "common/pairstore/answer.h"
 #include "common/pairstore/change_point.h"
 #include "common/pairstore/import.h"
 #include "common/pairstore/names.h"
@@ -20,16 +21,6 @@ constexpr const char* marker_signature = "CARDBASE DELETION";
 constexpr const char* marker_end = "END";
 // Cards and entries are copied this many at a time.
 constexpr std::int32_t block_units = 1024;
-
-// The first failure of a run of steps, taken out of the I/O status.
-struct Steps {
-    std::uint16_t failure = 0;
-    bool ok() {
-        const std::uint16_t s = dos::io_result();
-        if (s != 0 && failure == 0) failure = s;
-        return failure == 0;
-    }
-};
 
 // The markers name the pair and the program that made them, so that no
 // other program acts on them while it runs. Markers of before had no
@@ -74,20 +65,26 @@ struct Marker {
 };
 
 // By the exact name, as the program makes its markers: a twin in another
-// case is never read, so never acted on.
-Marker read_marker(const char* name) {
+// case is never read, so never acted on. A look that fails is the steps'
+// failure; a marker that cannot be read is not ours to act on.
+Marker read_marker(Steps& steps, const char* name) {
     Marker m;
-    if (!dos::file_exists(name, dos::NameCase::exact)) return m;
+    bool there = false;
+    if (!steps.run([&] { there = dos::file_exists(name, dos::NameCase::exact); }) || !there) return m;
     m.state = Marker::foreign;
     constexpr std::int32_t longest = 96;
     dos::File file;
     dos::assign(file, name);
-    dos::open_file(file, 1);
-    const std::int32_t size = dos::file_size(file);
-    std::string bytes(static_cast<std::size_t>(std::clamp(size, 0, longest)), '\0');
-    if (size <= longest && !bytes.empty()) dos::read_block(file, bytes.data(), bytes.size());
-    dos::close_file(file);
-    if (dos::io_result() != 0 || size > longest) return m;
+    std::int32_t size = 0;
+    std::string bytes;
+    const std::uint16_t unread = dos::code_of([&] {
+        dos::open_file(file, 1);
+        size = dos::file_size(file);
+        bytes.assign(static_cast<std::size_t>(std::clamp(size, 0, longest)), '\0');
+        if (size <= longest && !bytes.empty()) dos::read_block(file, bytes.data(), bytes.size());
+        dos::close_file(file);
+    });
+    if (unread != dos::code::none || size > longest) return m;
     const std::string signature = std::string(marker_signature) + "\r\n";
     if (bytes.compare(0, signature.size(), signature) != 0) {
         // Nothing but the start of the first line: stopped while it was written.
@@ -129,13 +126,15 @@ void erase(const char* name) {
     dos::erase_file(file);
 }
 
-// Removes the named files that are there; false when one of them stays.
+// Removes the named files that are there; false when one of them stays
+// (a look that fails counts as one that stays).
 bool erase_present(std::initializer_list<const char*> names) {
     bool all = true;
     for (const char* name : names) {
-        if (!dos::file_exists(name)) continue;
-        erase(name);
-        if (dos::io_result() != 0) all = false;
+        const std::uint16_t code = dos::code_of([&] {
+            if (dos::file_exists(name)) erase(name);
+        });
+        if (code != dos::code::none) all = false;
     }
     return all;
 }
@@ -147,26 +146,25 @@ bool erase_present(std::initializer_list<const char*> names) {
 bool undo_deletion() {
     if (!erase_present({renames_marker_name})) return false;
     if (erase_present({work_record_name, work_index_name})) erase_present({begun_marker_name});
-    dos::sync_directory();
-    dos::io_result();
+    dos::code_of([] { dos::sync_directory(); });
     return true;
 }
 
 // Puts the whole copies in place of the pair's files; false when one of
 // them could not be.
 bool rename_copies(const std::string& record_name, const std::string& index_name) {
-    bool done = true;
     const std::pair<const char*, const std::string*> moves[] = {{work_record_name, &record_name},
                                                                 {work_index_name, &index_name}};
     for (const auto& [work, target] : moves) {
-        if (!dos::file_exists(work)) continue;  // put in place already
-        dos::File file;
-        dos::assign(file, work);
-        dos::replace_file(file, *target);
-        if (dos::io_result() != 0) done = false;
-        if (!done) break;
+        const std::uint16_t code = dos::code_of([&] {
+            if (!dos::file_exists(work)) return;  // put in place already
+            dos::File file;
+            dos::assign(file, work);
+            dos::replace_file(file, *target);
+        });
+        if (code != dos::code::none) return false;
     }
-    return done && dos::io_result() == 0;
+    return true;
 }
 
 // The copy of a card or an entry: every field's length cut to its capacity,
@@ -185,17 +183,19 @@ void copy_without(const Edition& e, dos::File& from, dos::File& to, std::size_t 
     Bytes block(static_cast<std::size_t>(block_units) * N);
     for (std::int32_t start = 0; start < count && steps.ok(); start += block_units) {
         const std::int32_t n = std::min(block_units, count - start);
-        dos::read_block(from, block.data(), static_cast<std::size_t>(n));
-        if (!steps.ok()) break;
+        if (!steps.run([&] { dos::read_block(from, block.data(), static_cast<std::size_t>(n)); })) break;
         for (std::int32_t i = 0; i < n; ++i) cut_lengths(e, block.data() + i * N, N, fields);
         const std::int32_t skip = k - start;
-        if (skip < 0 || skip >= n) {
-            dos::write_block(to, block.data(), static_cast<std::size_t>(n));
-        } else {
-            if (skip > 0) dos::write_block(to, block.data(), static_cast<std::size_t>(skip));
-            if (skip + 1 < n)
-                dos::write_block(to, block.data() + (skip + 1) * N, static_cast<std::size_t>(n - skip - 1));
-        }
+        steps.run([&] {
+            if (skip < 0 || skip >= n) {
+                dos::write_block(to, block.data(), static_cast<std::size_t>(n));
+            } else {
+                if (skip > 0) dos::write_block(to, block.data(), static_cast<std::size_t>(skip));
+                if (skip + 1 < n)
+                    dos::write_block(to, block.data() + (skip + 1) * N,
+                                     static_cast<std::size_t>(n - skip - 1));
+            }
+        });
     }
 }
 
@@ -206,20 +206,22 @@ void copy_cards(Pair& pair, std::int32_t k, std::int32_t& cards, Bytes& gone, St
     dos::File work;
     dos::assign(work, work_record_name);
     // The new files keep what the user set on the old ones: a private pair stays private.
-    dos::create_new_file(work, static_cast<std::uint32_t>(e.record_size), owner_like(pair.record_name));
-    if (steps.ok()) dos::open_file(pair.record_file, static_cast<std::uint32_t>(e.record_size));
-    if (steps.ok()) cards = dos::file_size(pair.record_file);
-    if (steps.ok() && k < cards) {
-        dos::seek_unit(pair.record_file, k);
-        dos::read_unit(pair.record_file, gone.data());
-        dos::seek_unit(pair.record_file, 0);
-    }
+    steps.run([&] {
+        dos::create_new_file(work, static_cast<std::uint32_t>(e.record_size), owner_like(pair.record_name));
+    });
+    steps.then([&] { dos::open_file(pair.record_file, static_cast<std::uint32_t>(e.record_size)); });
+    steps.then([&] { cards = dos::file_size(pair.record_file); });
+    if (steps.ok() && k < cards)
+        steps.run([&] {
+            dos::seek_unit(pair.record_file, k);
+            dos::read_unit(pair.record_file, gone.data());
+            dos::seek_unit(pair.record_file, 0);
+        });
     if (steps.ok())
         copy_without(e, pair.record_file, work, static_cast<std::size_t>(e.record_size), cards, k,
                      static_cast<int>(e.fields.size()), steps);
-    dos::close_file(pair.record_file);
-    dos::close_file(work);
-    steps.ok();
+    steps.run([&] { dos::close_file(pair.record_file); });
+    steps.run([&] { dos::close_file(work); });
 }
 
 // The new index: the entries of the remaining cards only. Entries beyond
@@ -228,29 +230,32 @@ void copy_entries(Pair& pair, std::int32_t k, std::int32_t cards, Steps& steps) 
     const Edition& e = *pair.edition;
     dos::File work;
     dos::assign(work, work_index_name);
-    dos::create_new_file(work, static_cast<std::uint32_t>(e.entry_size), owner_like(pair.index_name));
+    steps.run([&] {
+        dos::create_new_file(work, static_cast<std::uint32_t>(e.entry_size), owner_like(pair.index_name));
+    });
     std::int32_t entries = 0;
-    if (steps.ok()) dos::open_file(pair.index_file, static_cast<std::uint32_t>(e.entry_size));
-    if (steps.ok()) entries = std::min(dos::file_size(pair.index_file), cards);
+    steps.then([&] { dos::open_file(pair.index_file, static_cast<std::uint32_t>(e.entry_size)); });
+    steps.then([&] { entries = std::min(dos::file_size(pair.index_file), cards); });
     if (steps.ok())
         copy_without(e, pair.index_file, work, static_cast<std::size_t>(e.entry_size), entries, k,
                      e.key_count, steps);
-    dos::close_file(pair.index_file);
+    steps.run([&] { dos::close_file(pair.index_file); });
     if (steps.ok() && entries < cards) {
-        dos::open_file(pair.record_file, static_cast<std::uint32_t>(e.record_size));
+        steps.run([&] { dos::open_file(pair.record_file, static_cast<std::uint32_t>(e.record_size)); });
         Bytes card(static_cast<std::size_t>(e.record_size)), entry(static_cast<std::size_t>(e.entry_size));
         for (std::int32_t i = entries; i < cards && steps.ok(); ++i) {
             if (i == k) continue;
-            dos::seek_unit(pair.record_file, i);
-            dos::read_unit(pair.record_file, card.data());
-            if (!steps.ok()) break;
+            if (!steps.run([&] {
+                    dos::seek_unit(pair.record_file, i);
+                    dos::read_unit(pair.record_file, card.data());
+                }))
+                break;
             entry_of(e, card.data(), entry.data());
-            dos::write_unit(work, entry.data());
+            steps.run([&] { dos::write_unit(work, entry.data()); });
         }
-        dos::close_file(pair.record_file);
+        steps.run([&] { dos::close_file(pair.record_file); });
     }
-    dos::close_file(work);
-    steps.ok();
+    steps.run([&] { dos::close_file(work); });
 }
 
 }  // namespace
@@ -258,53 +263,55 @@ void copy_entries(Pair& pair, std::int32_t k, std::int32_t cards, Steps& steps) 
 bool finish_pending_deletion() {
     // An import stopped on the way is cut back first, before anything reads or writes the pair.
     finish_pending_import();
-    const std::uint16_t earlier = dos::io_result();
-    bool clean = true;
-    auto leave = [&](bool result) {
-        dos::io_result();
-        if (earlier != 0) dos::set_io_status(earlier);
-        return result;
-    };
+    Steps steps;
     // Nothing there: the usual case, looked at without the lock and by the
     // exact names, as the program makes its markers in capitals: a twin in
     // another case is not its own to finish, and is simply not seen.
-    const bool marked = dos::file_exists(renames_marker_name, dos::NameCase::exact) ||
-                        dos::file_exists(begun_marker_name, dos::NameCase::exact);
-    if (dos::io_result() != 0) return leave(false);
-    if (!marked) return leave(true);
+    bool marked = false;
+    if (!steps.run([&] {
+            marked = dos::file_exists(renames_marker_name, dos::NameCase::exact) ||
+                     dos::file_exists(begun_marker_name, dos::NameCase::exact);
+        }))
+        return false;
+    if (!marked) return true;
     const WriteLock lock;
-    if (lock.busy()) return leave(false);
-    const Marker due = read_marker(renames_marker_name);
-    const Marker start = read_marker(begun_marker_name);
-    if (dos::io_result() != 0) {
-        clean = false;
-    } else if (another_alive(due.pid) || another_alive(start.pid)) {
-        clean = false;  // a running program's deletion: its own to finish
-    } else if (due.state == Marker::whole) {
+    if (lock.busy()) return false;
+    const Marker due = read_marker(steps, renames_marker_name);
+    const Marker start = read_marker(steps, begun_marker_name);
+    if (!steps.ok()) return false;
+    if (another_alive(due.pid) || another_alive(start.pid))
+        return false;  // a running program's: its own to finish
+    if (due.state == Marker::whole) {
         // Both copies were whole before this marker was written.
-        clean = rename_copies(due.record_name, due.index_name) &&
-                erase_present({renames_marker_name, begun_marker_name});
-        dos::sync_directory();
-    } else if (due.state == Marker::foreign || start.state == Marker::foreign) {
-        clean = false;  // not this program's markers: not ours to act on
-    } else if (start.state == Marker::whole) {
-        clean = undo_deletion() && !dos::file_exists(work_record_name) &&
-                !dos::file_exists(work_index_name) && !dos::file_exists(begun_marker_name);
-    } else if (start.state == Marker::cut_short) {
-        // Stopped before any copy was begun: work files there are not ours.
-        clean = erase_present({renames_marker_name, begun_marker_name});
-        dos::sync_directory();
-    } else {
-        clean = due.state == Marker::absent;
+        const bool clean = rename_copies(due.record_name, due.index_name) &&
+                           erase_present({renames_marker_name, begun_marker_name});
+        dos::code_of([] { dos::sync_directory(); });
+        return clean;
     }
-    return leave(clean);
+    if (due.state == Marker::foreign || start.state == Marker::foreign)
+        return false;  // not this program's markers: not ours to act on
+    if (start.state == Marker::whole) {
+        if (!undo_deletion()) return false;
+        // A look that fails answers that the file is there.
+        bool gone = false;
+        dos::code_of([&] {
+            gone = !dos::file_exists(work_record_name) && !dos::file_exists(work_index_name) &&
+                   !dos::file_exists(begun_marker_name);
+        });
+        return gone;
+    }
+    if (start.state == Marker::cut_short) {
+        // Stopped before any copy was begun: work files there are not ours.
+        const bool clean = erase_present({renames_marker_name, begun_marker_name});
+        dos::code_of([] { dos::sync_directory(); });
+        return clean;
+    }
+    return due.state == Marker::absent;
 }
 
 bool deletion_due_elsewhere(const Pair& pair) {
-    const std::uint16_t earlier = dos::io_result();
-    const Marker due = read_marker(renames_marker_name);
-    dos::io_result();
-    dos::set_io_status(earlier);
+    Steps looked;
+    const Marker due = read_marker(looked, renames_marker_name);
     return due.state == Marker::whole && another_alive(due.pid) &&
            (same_name(due.record_name, pair.record_name) || same_name(due.index_name, pair.index_name));
 }
@@ -312,7 +319,8 @@ bool deletion_due_elsewhere(const Pair& pair) {
 namespace {
 
 // Card k as it stands in the card file under the pair's name now; false
-// when the file holds no card k or cannot be read.
+// when the file holds no card k or cannot be read. Run as one step: the
+// code is that of the last call that failed.
 bool card_now(Pair& pair, std::int32_t k, Bytes& card) {
     dos::open_file(pair.record_file, record_unit(pair));
     if (dos::io_status() != 0) return false;
@@ -328,103 +336,81 @@ bool card_now(Pair& pair, std::int32_t k, Bytes& card) {
 
 }  // namespace
 
-bool card_is_still(Pair& pair, std::int32_t k, const std::uint8_t* shown, std::uint16_t& failed) {
+Answer<Still> card_is_still(Pair& pair, std::int32_t k, const std::uint8_t* shown) {
     Bytes card(static_cast<std::size_t>(pair.edition->record_size));
-    const std::uint16_t earlier = dos::io_result();
-    const bool read = card_now(pair, k, card);
-    failed = dos::io_result();
+    bool read = false;
+    std::uint16_t failed = dos::code_of([&] { read = card_now(pair, k, card); });
     // No card k is a card moved, not a failure.
-    if (failed == 100 || failed == 2) failed = 0;
-    dos::set_io_status(failed != 0 ? failed : earlier);
-    return read && std::equal(card.begin(), card.end(), shown);
+    if (failed == dos::code::short_read || failed == dos::code::file_not_found) failed = dos::code::none;
+    if (failed != dos::code::none) return {Still::unreadable, failed, dos::failure_line(failed)};
+    return {read && std::equal(card.begin(), card.end(), shown) ? Still::same : Still::moved};
 }
 
-Compaction compact_pair(Pair& pair, std::int32_t k, const std::uint8_t* shown, std::string* blocking) {
+Answer<Compaction> compact_pair(Pair& pair, std::int32_t k, const std::uint8_t* shown) {
     const WriteLock lock;
-    if (lock.busy()) return Compaction::busy;
+    if (lock.busy()) return {Compaction::busy};
     finish_pending_deletion();
     if (shown != nullptr) {
-        std::uint16_t failed = 0;
-        if (!card_is_still(pair, k, shown, failed))
-            return failed != 0 ? Compaction::failed : Compaction::moved;
+        const Answer<Still> still = card_is_still(pair, k, shown);
+        if (still.is(Still::unreadable)) return {Compaction::failed, still.code, still.line};
+        if (still.is(Still::moved)) return {Compaction::moved};
     }
-    const std::uint16_t earlier = dos::io_result();
     Steps steps;
-    auto leave = [&](Compaction result) {
-        dos::io_result();
-        const std::uint16_t code = steps.failure != 0 ? steps.failure : earlier;
-        if (code != 0) dos::set_io_status(code);
-        return result;
-    };
     // A work file or marker that is still there is not one of ours: the
     // copies are never made over it.
     for (const char* name : {work_record_name, work_index_name, begun_marker_name, renames_marker_name}) {
-        const bool there = dos::file_exists(name);
-        if (!steps.ok()) return leave(Compaction::failed);
-        if (there || same_name(pair.record_name, name) || same_name(pair.index_name, name)) {
-            if (blocking != nullptr) *blocking = name;
-            return leave(Compaction::in_the_way);
-        }
+        bool there = false;
+        if (!steps.run([&] { there = dos::file_exists(name); })) return steps.answer(Compaction::failed);
+        if (there || same_name(pair.record_name, name) || same_name(pair.index_name, name))
+            return {Compaction::in_the_way, dos::code::none, name};
     }
     // Past the limit no card number reaches the end of the file; adding
     // refuses such a file, and so does this, before any copy is made.
-    std::uint16_t unreadable = 0;
-    if (card_count(pair, unreadable) > max_cards) return leave(Compaction::full);
-    dos::io_result();
-    write_marker(begun_marker_name, pair, false);
+    if (card_count(pair).value > max_cards) return {Compaction::full};
+    steps.run([&] { write_marker(begun_marker_name, pair, false); });
     std::int32_t cards = 0;
     Bytes gone(static_cast<std::size_t>(pair.edition->record_size));
     if (steps.ok()) copy_cards(pair, k, cards, gone, steps);
     if (steps.ok()) copy_entries(pair, k, cards, steps);
     bool renames_marked = false;
-    std::string history_blocking;
-    if (steps.ok() && k < cards &&
-        !before_change({ChangeKind::deletion, pair, k, gone, {}}, &history_blocking)) {
-        if (dos::io_status() == 0 && history_blocking.empty()) dos::set_io_status(5);
-        if (!history_blocking.empty()) {
-            dos::io_result();
+    if (steps.ok() && k < cards) {
+        const Answer<Kept> kept = before_change({ChangeKind::deletion, pair, k, gone, {}});
+        if (kept.is(Kept::not_history)) {
             undo_deletion();
-            if (blocking != nullptr) *blocking = history_blocking;
-            return leave(Compaction::history_in_the_way);
+            return {Compaction::history_in_the_way, dos::code::none, kept.line};
         }
-        steps.ok();
+        steps.note(kept);
     }
     if (steps.ok()) {
         renames_marked = true;
-        write_marker(renames_marker_name, pair, true);
-        dos::sync_directory();
-        steps.ok();
+        steps.run([&] {
+            write_marker(renames_marker_name, pair, true);
+            dos::sync_directory();
+        });
     }
     if (!steps.ok()) {
-        dos::io_result();
         // Without its "renames due" marker a stopped deletion is undone.
         const bool undone = undo_deletion() || !renames_marked;
-        return leave(undone ? Compaction::failed : Compaction::pending);
+        return steps.answer(undone ? Compaction::failed : Compaction::pending);
     }
     // From here on the new pair is due: a stop leaves it for the next start.
     dos::File work;
     dos::assign(work, work_record_name);
-    dos::replace_file(work, pair.record_name);
-    if (!steps.ok()) {
-        dos::io_result();
+    if (!steps.run([&] { dos::replace_file(work, pair.record_name); })) {
         // A failure after the rename itself (the folder's flush) has put the
         // new card file in place already: then only forward.
-        const bool replaced = !dos::file_exists(work_record_name);
-        if (dos::io_result() == 0 && !replaced)
-            return leave(undo_deletion() ? Compaction::failed : Compaction::pending);
+        bool replaced = false;
+        const std::uint16_t look = dos::code_of([&] { replaced = !dos::file_exists(work_record_name); });
+        if (look == dos::code::none && !replaced)
+            return steps.answer(undo_deletion() ? Compaction::failed : Compaction::pending);
     }
-    if (!rename_copies(pair.record_name, pair.index_name)) {
-        // Once more, then the next start.
-        dos::io_result();
-        if (!rename_copies(pair.record_name, pair.index_name)) {
-            steps.ok();
-            return leave(Compaction::pending);
-        }
-    }
+    // Once more, then the next start.
+    if (!rename_copies(pair.record_name, pair.index_name) &&
+        !rename_copies(pair.record_name, pair.index_name))
+        return steps.answer(Compaction::pending);
     // Markers left by a stop here only say what is done already.
     erase_present({renames_marker_name, begun_marker_name});
-    steps.ok();
-    return leave(Compaction::deleted);
+    return steps.answer(Compaction::deleted);
 }
 
 }  // namespace pairstore

@@ -23,16 +23,13 @@ bool no_journal_left(const Edition& edition) {
 
 // Closes both files of a change that does not go ahead, the status as it was.
 void close_untouched(Pair& pair) {
-    const std::uint16_t earlier = dos::io_result();
-    close_pair(pair);
-    dos::io_result();
-    dos::set_io_status(earlier);
+    dos::code_of([&] { close_pair(pair); });
 }
 
 }  // namespace
 
-Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, const std::uint8_t* record,
-                        const std::uint8_t* entry, std::string* blocking) {
+Answer<Correction> correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown,
+                                const std::uint8_t* record, const std::uint8_t* entry) {
     const std::uint32_t R = record_unit(pair), E = entry_unit(pair);
     const WriteLock lock;
     if (lock.busy()) return Correction::busy;
@@ -48,7 +45,7 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
         dos::guard();
         if (left != dos::Standing::missing) {
             if (journal_origin(*pair.edition, dos::NameCase::any) == JournalOrigin::own) {
-                dos::set_io_status(5);
+                dos::set_io_status(dos::code::access_denied);
                 dos::guard();
             }
             return Correction::journal_in_the_way;
@@ -74,14 +71,14 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
         close_untouched(pair);
         return Correction::moved;
     }
-    std::string history_blocking;
-    if (!before_change({ChangeKind::correction, pair, k, before, {record, R}}, &history_blocking)) {
-        if (!history_blocking.empty()) {
-            close_untouched(pair);
-            if (blocking != nullptr) *blocking = history_blocking;
-            return Correction::history_in_the_way;
-        }
-        if (dos::io_status() == 0) dos::set_io_status(5);
+    const Answer<Kept> kept = before_change({ChangeKind::correction, pair, k, before, {record, R}});
+    if (kept.is(Kept::not_history)) {
+        close_untouched(pair);
+        return {Correction::history_in_the_way, dos::code::none, kept.line};
+    }
+    // A card that cannot be kept ends the program, as every step here.
+    if (kept.is(Kept::failed)) {
+        dos::set_io_status(kept.code);
         dos::guard();
     }
     // The card and its entry are two writes: the journal lets the next start
@@ -111,7 +108,7 @@ Correction correct_card(Pair& pair, std::int32_t k, const std::uint8_t* shown, c
     return Correction::corrected;
 }
 
-CorrectionBlock correction_blocked(Pair& pair, std::string* blocking) {
+Answer<CorrectionBlock> correction_blocked(Pair& pair) {
     // Any case: the journal is made new, which a twin in another case would
     // refuse; better the notice before the card is typed. Another program
     // correcting now holds the lock while its journal stands.
@@ -120,12 +117,11 @@ CorrectionBlock correction_blocked(Pair& pair, std::string* blocking) {
         if (lock.busy()) return CorrectionBlock::busy;
         if (!no_journal_left(*pair.edition)) return CorrectionBlock::journal_in_the_way;
     }
-    if (std::string in_way = history_in_the_way(pair); !in_way.empty()) {
-        if (blocking != nullptr) *blocking = std::move(in_way);
-        return CorrectionBlock::history_in_the_way;
-    }
-    std::uint16_t failed = 0;
-    const std::int32_t cards = card_count(pair, failed);
+    if (auto place = history_in_the_way(pair); place.is(HistoryPlace::in_the_way))
+        return {CorrectionBlock::history_in_the_way, dos::code::none, std::move(place.line)};
+    const std::int32_t cards = card_count(pair).value;
+    // The correction's steps are guarded: they begin from a clear status,
+    // whatever the scan left in it (told on its own line already).
     dos::io_result();
     if (cards > max_cards) return CorrectionBlock::full;
     return CorrectionBlock::none;
@@ -140,41 +136,45 @@ void finish_pending_correction(const Edition& edition) {
     // was left by a program that ended.
     const WriteLock lock;
     if (lock.busy()) return;
-    const std::uint16_t earlier = dos::io_result();
     JournalNote note;
-    bool done = false;
-    if (read_correction_journal(edition, note)) {
-        Pair pair;
+    Pair pair;
+    Bytes card, entry;
+    bool whole = false;
+    const std::uint16_t unread = dos::code_of([&] {
+        whole = read_correction_journal(edition, note);
+        if (!whole) return;
         bind_pair(pair, edition, note.record_name, note.index_name);
         dos::open_file(pair.record_file, static_cast<std::uint32_t>(edition.record_size));
         dos::open_file(pair.index_file, static_cast<std::uint32_t>(edition.entry_size));
-        Bytes card(note.before.size()), entry(note.entry.size());
+        card.resize(note.before.size());
+        entry.resize(note.entry.size());
         dos::seek_unit(pair.record_file, note.k);
         dos::read_unit(pair.record_file, card.data());
         dos::seek_unit(pair.index_file, note.k);
         dos::read_unit(pair.index_file, entry.data());
-        const bool in_progress = dos::io_result() == 0 && (card == note.before || card == note.after) &&
+    });
+    bool done = true;  // cut short: nothing of the pair was written yet
+    if (whole) {
+        const bool in_progress = unread == dos::code::none && (card == note.before || card == note.after) &&
                                  (same_keys(edition, entry.data(), note.before.data()) ||
                                   same_keys(edition, entry.data(), note.after.data()));
+        Steps steps;
         if (in_progress) {
             // Each step only after the one before went well: a write after a
             // failed seek would land on another card.
-            dos::seek_unit(pair.record_file, note.k);
-            if (dos::io_status() == 0) dos::write_unit(pair.record_file, note.after.data());
-            if (dos::io_status() == 0) dos::seek_unit(pair.index_file, note.k);
-            if (dos::io_status() == 0) dos::write_unit(pair.index_file, note.entry.data());
+            steps.run([&] { dos::seek_unit(pair.record_file, note.k); });
+            steps.then([&] { dos::write_unit(pair.record_file, note.after.data()); });
+            steps.then([&] { dos::seek_unit(pair.index_file, note.k); });
+            steps.then([&] { dos::write_unit(pair.index_file, note.entry.data()); });
         }
-        if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
-        if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
+        steps.run([&] {
+            if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
+            if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
+        });
         // A journal whose card is neither is stale: the pair moved on.
-        done = dos::io_result() == 0;
-    } else {
-        done = true;  // cut short: nothing of the pair was written yet
+        done = steps.ok();
     }
-    dos::io_result();
     if (done) drop_correction_journal();
-    dos::io_result();
-    dos::set_io_status(earlier);
 }
 
 }  // namespace pairstore

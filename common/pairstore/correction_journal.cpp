@@ -73,25 +73,20 @@ void note_correction(const Pair& pair, std::int32_t k, const std::uint8_t* befor
 }
 
 void drop_correction_journal() {
-    const std::uint16_t earlier = dos::io_result();
     dos::File file;
     dos::assign(file, correction_journal_name);
-    dos::erase_file(file);
     // A journal that stays is harmless: its card no longer matches once the
     // pair changes again, and the next start drops it.
-    dos::sync_directory();
-    dos::io_result();
-    dos::set_io_status(earlier);
+    dos::code_of([&] {
+        dos::erase_file(file);
+        dos::sync_directory();
+    });
 }
 
 JournalOrigin journal_origin(const Edition& e, dos::NameCase match) {
-    const std::uint16_t earlier = dos::io_result();
-    const dos::Standing there = dos::standing(correction_journal_name, match);
-    if (dos::io_result() != 0) {
-        dos::set_io_status(earlier);
+    dos::Standing there = dos::Standing::other;
+    if (dos::code_of([&] { there = dos::standing(correction_journal_name, match); }) != dos::code::none)
         return JournalOrigin::foreign;
-    }
-    dos::set_io_status(earlier);
     if (there == dos::Standing::missing) return JournalOrigin::none;
     // Made and stopped before its one write.
     if (there == dos::Standing::empty_file) return JournalOrigin::own;
@@ -100,14 +95,16 @@ JournalOrigin journal_origin(const Edition& e, dos::NameCase match) {
     const Edition& other = e.number == 1 ? edition2 : edition1;
     dos::File file;
     dos::assign(file, correction_journal_name);
-    dos::open_text(file);
-    const std::int64_t size = file.fd >= 0 ? dos::file_bytes(file) : -1;
-    Bytes j(static_cast<std::size_t>(
-        std::clamp<std::int64_t>(size, 0, static_cast<std::int64_t>(journal_size(e)))));
-    if (file.fd >= 0 && !j.empty()) dos::read_block(file, j.data(), j.size());
-    if (file.fd >= 0) dos::close_file(file);
-    const bool read = dos::io_result() == 0;
-    dos::set_io_status(earlier);
+    std::int64_t size = -1;
+    Bytes j;
+    const bool read = dos::code_of([&] {
+                          dos::open_text(file);
+                          size = file.fd >= 0 ? dos::file_bytes(file) : -1;
+                          j.resize(static_cast<std::size_t>(
+                              std::clamp<std::int64_t>(size, 0, static_cast<std::int64_t>(journal_size(e)))));
+                          if (file.fd >= 0 && !j.empty()) dos::read_block(file, j.data(), j.size());
+                          if (file.fd >= 0) dos::close_file(file);
+                      }) == dos::code::none;
     if (!read || size < 0 || size > static_cast<std::int64_t>(journal_size(e))) return JournalOrigin::foreign;
     if (std::memcmp(j.data(), magic, std::min<std::size_t>(4, j.size())) != 0) return JournalOrigin::foreign;
     // The other edition's journal, whole: that program finishes it.

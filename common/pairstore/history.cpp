@@ -85,20 +85,13 @@ Bytes entry_for(const Edition& e, ChangeKind kind, std::span<const std::uint8_t>
 
 // Closes what is still open without touching the status.
 void close_quietly(dos::File& file) {
-    if (file.fd < 0) return;
-    const std::uint16_t kept = dos::io_result();
-    dos::close_file(file);
-    dos::io_result();
-    dos::set_io_status(kept);
+    if (file.fd >= 0) dos::code_of([&] { dos::close_file(file); });
 }
 
 void erase_quietly(const std::string& name) {
-    const std::uint16_t kept = dos::io_result();
     dos::File file;
     dos::assign(file, name);
-    dos::erase_file(file);
-    dos::io_result();
-    dos::set_io_status(kept);
+    dos::code_of([&] { dos::erase_file(file); });
 }
 
 // The work name of a history holds a history being written: made new,
@@ -143,19 +136,16 @@ bool free_work_name(const std::string& work, const Edition& e) {
 // Drops the oldest cards of a history of `count` cards so that
 // history_cards_after_trim remain: the newest, under a work file that
 // replaces the history whole. Whatever fails leaves the history as it was,
-// over its bound until the next change, which starts the trim anew.
+// over its bound until the next change, which starts the trim anew. Run
+// under code_of: its steps go on while the status is clear.
 void trim_history(const std::string& name, const Edition& e, std::int32_t count) {
-    const std::uint16_t earlier = dos::io_result();
     const std::string work_file = work_name(name);
     const std::int32_t ES = history_entry_size(e);
     const std::int32_t keep = history_cards_after_trim;
     dos::File work, from;
     dos::assign(work, work_file);
     dos::create_new_file(work, 1, owner_like(name));
-    if (dos::io_result() != 0) {
-        dos::set_io_status(earlier);
-        return;
-    }
+    if (dos::io_status() != 0) return;
     const Header header = header_of(e);
     dos::write_block(work, header.data(), header.size());
     dos::assign(from, name);
@@ -174,9 +164,7 @@ void trim_history(const std::string& name, const Edition& e, std::int32_t count)
     close_quietly(work);
     // A failure before the rename leaves the work file ours to drop; after
     // it, the work name is gone.
-    if (dos::io_result() != 0 && dos::file_exists(work_file)) erase_quietly(work_file);
-    dos::io_result();
-    dos::set_io_status(earlier);
+    if (dos::io_status() != 0 && dos::file_exists(work_file)) erase_quietly(work_file);
 }
 
 enum class Look { missing, ours, stranger, failed };
@@ -195,13 +183,13 @@ Look look_at(const std::string& name, const Edition& e, dos::File& file, std::in
         dos::open_file(file, 1);
     else
         dos::open_file_reading(file, 1);
-    if (const std::uint16_t code = dos::io_status(); code == 2 || code == 5) {
-        const std::uint16_t kept = dos::io_result();
-        const dos::Standing st = dos::standing(name);
-        const bool failed_look = dos::io_result() != 0;
+    if (const std::uint16_t code = dos::io_status();
+        code == dos::code::file_not_found || code == dos::code::access_denied) {
+        dos::Standing st = dos::Standing::other;
+        const bool failed_look = dos::code_of([&] { st = dos::standing(name); }) != dos::code::none;
         // A plain file that refuses us is one whose permissions say no.
-        if (code == 2 || (!failed_look && st == dos::Standing::other)) return Look::stranger;
-        dos::set_io_status(kept);
+        if (code == dos::code::file_not_found || (!failed_look && st == dos::Standing::other))
+            return Look::stranger;
         return Look::failed;
     }
     if (dos::io_status() != 0) return Look::failed;
@@ -217,19 +205,16 @@ Look look_at(const std::string& name, const Edition& e, dos::File& file, std::in
     return Look::ours;
 }
 
-Kept in_the_way(const std::string& name, std::string* blocking, std::uint16_t earlier) {
-    if (blocking != nullptr) *blocking = name;
-    dos::io_result();
-    dos::set_io_status(earlier);
+// What is left in the status by the look is no failure of the keeping.
+Kept in_the_way(const std::string& name, std::string& blocking) {
+    blocking = name;
     return Kept::not_history;
 }
 
-// The first failure stays in the status; the earlier code is kept only
-// when the keeping went well.
-Kept failed(dos::File& file, std::uint16_t earlier) {
-    const std::uint16_t code = dos::io_result();
+// The first failure stays in the status, for keep_card to answer with.
+Kept failed(dos::File& file) {
     close_quietly(file);
-    dos::set_io_status(code != 0 ? code : (earlier != 0 ? earlier : 5));
+    if (dos::io_status() == dos::code::none) dos::set_io_status(dos::code::access_denied);
     return Kept::failed;
 }
 
@@ -237,12 +222,12 @@ Kept failed(dos::File& file, std::uint16_t earlier) {
 // mode, and only then takes the history's name (never over a file that came
 // there): the name never holds a history that is not whole.
 Kept keep_in_new_history(const Pair& pair, const std::string& name, const std::string& work_file,
-                         const Bytes& entry, std::uint16_t earlier) {
+                         const Bytes& entry) {
     const Edition& e = *pair.edition;
     dos::File file;
     dos::assign(file, work_file);
     dos::create_new_file(file, 1, owner_like(pair.record_name));
-    if (dos::io_status() != 0) return failed(file, earlier);
+    if (dos::io_status() != 0) return failed(file);
     const Header header = header_of(e);
     Bytes all(header.begin(), header.end());
     all.insert(all.end(), entry.begin(), entry.end());
@@ -251,15 +236,13 @@ Kept keep_in_new_history(const Pair& pair, const std::string& name, const std::s
     if (dos::io_status() == 0) dos::rename_file(file, name);
     if (dos::io_status() == 0) dos::sync_directory();
     if (dos::io_status() != 0) {
-        const std::uint16_t code = dos::io_result();
         close_quietly(file);
         // Ours, and holding no card of the pair's yet.
-        if (dos::file_exists(work_file, dos::NameCase::exact)) erase_quietly(work_file);
-        dos::io_result();
-        dos::set_io_status(code);
+        dos::code_of([&] {
+            if (dos::file_exists(work_file, dos::NameCase::exact)) erase_quietly(work_file);
+        });
         return Kept::failed;
     }
-    dos::set_io_status(earlier);
     return Kept::kept;
 }
 
@@ -273,24 +256,27 @@ std::string history_name_of(std::string_view record_name) {
     return std::string(base) + ".HIS";
 }
 
-Kept keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> card, std::string* blocking) {
+namespace {
+
+// keep_card's steps, run under code_of: each goes on while the status is
+// clear, and a failure leaves its code there.
+Kept keep(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> card, std::string& blocking) {
     const Edition& e = *pair.edition;
     const std::string name = history_name_of(pair.record_name);
     const std::string work_file = work_name(name);
-    const std::uint16_t earlier = dos::io_result();
     const Bytes entry = entry_for(e, kind, card);
     dos::File file;
     std::int32_t size = 0;
     const Look look = look_at(name, e, file, size, true);
-    if (look == Look::failed) return failed(file, earlier);
-    if (look == Look::stranger) return in_the_way(name, blocking, earlier);
+    if (look == Look::failed) return failed(file);
+    if (look == Look::stranger) return in_the_way(name, blocking);
     // A leftover of a stopped write goes first; a stranger's file under the
     // work name only stops a history from being made or trimmed.
     const bool work_free = free_work_name(work_file, e);
-    if (dos::io_status() != 0) return failed(file, earlier);
+    if (dos::io_status() != 0) return failed(file);
     if (look == Look::missing) {
-        if (!work_free) return in_the_way(work_file, blocking, earlier);
-        return keep_in_new_history(pair, name, work_file, entry, earlier);
+        if (!work_free) return in_the_way(work_file, blocking);
+        return keep_in_new_history(pair, name, work_file, entry);
     }
     const std::int32_t ES = history_entry_size(e);
     const std::int32_t count = (size - history_header_size) / ES;
@@ -301,37 +287,51 @@ Kept keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> 
     if (dos::io_status() != 0) {
         // What this append wrote goes again; a history that keeps a part of
         // it is still whole up to its last entry.
-        const std::uint16_t code = dos::io_result();
-        dos::truncate_units(file, end);
-        dos::io_result();
-        dos::set_io_status(code);
-        return failed(file, earlier);
+        dos::code_of([&] { dos::truncate_units(file, end); });
+        return failed(file);
     }
     dos::close_file(file);
-    if (dos::io_status() != 0) return failed(file, earlier);
-    if (count + 1 > max_history_cards && work_free) trim_history(name, e, count + 1);
-    dos::set_io_status(earlier);
+    if (dos::io_status() != 0) return failed(file);
+    // A trim that fails leaves the history over its bound: the card is kept.
+    if (count + 1 > max_history_cards && work_free) dos::code_of([&] { trim_history(name, e, count + 1); });
     return Kept::kept;
 }
 
-std::string history_in_the_way(const Pair& pair) {
-    const std::uint16_t earlier = dos::io_result();
-    const std::string name = history_name_of(pair.record_name);
-    dos::File file;
-    std::int32_t size = 0;
-    std::string in_way;
-    const Look look = look_at(name, *pair.edition, file, size, false);
-    close_quietly(file);
-    if (look == Look::stranger) {
-        in_way = name;
-    } else if (look == Look::missing) {
-        // Looked at only: without the lock a work file may be another program's.
-        const std::string work_file = work_name(name);
-        if (look_at_work(work_file, *pair.edition) == WorkLook::stranger) in_way = work_file;
+}  // namespace
+
+Answer<Kept> keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> card) {
+    std::string blocking;
+    Kept kept = Kept::failed;
+    const std::uint16_t code = dos::code_of([&] { kept = keep(pair, kind, card, blocking); });
+    switch (kept) {
+        case Kept::kept:
+            return {Kept::kept};
+        case Kept::not_history:
+            return {Kept::not_history, dos::code::none, blocking};
+        case Kept::failed:
+            break;
     }
-    dos::io_result();
-    dos::set_io_status(earlier);
-    return in_way;
+    return {Kept::failed, code, dos::failure_line(code)};
+}
+
+Answer<HistoryPlace> history_in_the_way(const Pair& pair) {
+    const std::string name = history_name_of(pair.record_name);
+    std::string in_way;
+    dos::code_of([&] {
+        dos::File file;
+        std::int32_t size = 0;
+        const Look look = look_at(name, *pair.edition, file, size, false);
+        close_quietly(file);
+        if (look == Look::stranger) {
+            in_way = name;
+        } else if (look == Look::missing) {
+            // Looked at only: without the lock a work file may be another program's.
+            const std::string work_file = work_name(name);
+            if (look_at_work(work_file, *pair.edition) == WorkLook::stranger) in_way = work_file;
+        }
+    });
+    if (in_way.empty()) return {HistoryPlace::free};
+    return {HistoryPlace::in_the_way, dos::code::none, std::move(in_way)};
 }
 
 void set_history_clock(HistoryClock clock) { history_clock = clock != nullptr ? clock : host_time; }
@@ -348,12 +348,13 @@ bool open_history(const std::string& name, HistoryReader& reader) {
     if (!there) return true;
     dos::assign(reader.file, name);
     dos::open_text(reader.file);
-    if (const std::uint16_t code = dos::io_status(); code == 2 || code == 5) {
+    if (const std::uint16_t code = dos::io_status();
+        code == dos::code::file_not_found || code == dos::code::access_denied) {
         // A link that leads nowhere, a folder, a FIFO or a device: refused
         // at once, as the record managers refuse it.
         const std::uint16_t kept = dos::io_result();
         const bool other = dos::standing(name) == dos::Standing::other;
-        if (dos::io_result() == 0 && (code == 2 || other)) {
+        if (dos::io_result() == 0 && (code == dos::code::file_not_found || other)) {
             reader.state = HistoryReader::State::not_history;
             return true;
         }
@@ -406,7 +407,7 @@ bool read_block_at(HistoryReader& reader, std::int32_t n) {
         if (dos::io_status() == 0) break;
         reader.file_at = -1;
         // Cut short since it was measured: entry n alone may still be there.
-        if (dos::io_status() != 100 || want == 1) return false;
+        if (dos::io_status() != dos::code::short_read || want == 1) return false;
         dos::io_result();
         want = 1;
     }

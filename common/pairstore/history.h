@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/pairstore/answer.h"
 #include "common/pairstore/change_point.h"
 #include "common/pairstore/pair.h"
 #include "platform/core/runtime.h"
@@ -49,23 +50,17 @@ std::int32_t history_entry_size(const Edition& edition);
 // NAME.HIS for the card file NAME.DTA.
 std::string history_name_of(std::string_view record_name);
 
-enum class Kept {
-    kept,         // in the history, flushed to the disk
-    not_history,  // a stranger's file stands under the history's name or its work name: left alone,
-                  // and the change may not go ahead
-    failed,       // the disk failed; the I/O status holds why
-};
 // Appends `card` to the pair's history, made new when there is none; then
 // drops the oldest cards past the bound through a work file and a rename.
-// Under the folder's lock. For not_history, `blocking` gets the name of the
+// Under the folder's lock. For not_history, the line is the name of the
 // file in the way.
-Kept keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> card,
-               std::string* blocking = nullptr);
+Answer<Kept> keep_card(const Pair& pair, ChangeKind kind, std::span<const std::uint8_t> card);
 
-// The name of a file in the history's place that would refuse the next
-// change, or "" (also when the look fails): looked at only, before the
-// operator types a correction.
-std::string history_in_the_way(const Pair& pair);
+// Whether a file in the history's place would refuse the next change (the
+// line is its name); free also when the look fails. Looked at only, before
+// the operator types a correction.
+enum class HistoryPlace { free, in_the_way };
+Answer<HistoryPlace> history_in_the_way(const Pair& pair);
 
 // Where the date and time of a kept card come from: the host's local time
 // unless the program gives its own clock.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/pairstore/answer.h"
 #include "common/pairstore/append.h"
 #include "common/pairstore/compact.h"
 #include "common/pairstore/names.h"
@@ -78,18 +79,26 @@ bool number_line(std::string_view line, std::string_view word, std::uint64_t lim
 
 // By the exact name, as the program makes it: a twin in another case is
 // never read, so never acted on.
-ImportMarker read_import_marker() {
+// A look that fails is the steps' failure; a marker that cannot be read is
+// not ours to act on.
+ImportMarker read_import_marker(Steps& steps) {
     ImportMarker m;
-    if (!dos::file_exists(import_marker_name, dos::NameCase::exact)) return m;
+    bool there = false;
+    if (!steps.run([&] { there = dos::file_exists(import_marker_name, dos::NameCase::exact); }) || !there)
+        return m;
     m.state = ImportMarker::foreign;
     dos::File file;
     dos::assign(file, import_marker_name);
-    dos::open_file_reading(file, 1);
-    const std::int32_t size = dos::file_size(file);
-    std::string bytes(static_cast<std::size_t>(std::clamp(size, 0, longest_marker)), '\0');
-    if (size <= longest_marker && !bytes.empty()) dos::read_block(file, bytes.data(), bytes.size());
-    if (file.fd >= 0) dos::close_file(file);
-    if (dos::io_result() != 0 || size > longest_marker) return m;
+    std::int32_t size = 0;
+    std::string bytes;
+    const std::uint16_t unread = dos::code_of([&] {
+        dos::open_file_reading(file, 1);
+        size = dos::file_size(file);
+        bytes.assign(static_cast<std::size_t>(std::clamp(size, 0, longest_marker)), '\0');
+        if (size <= longest_marker && !bytes.empty()) dos::read_block(file, bytes.data(), bytes.size());
+        if (file.fd >= 0) dos::close_file(file);
+    });
+    if (unread != dos::code::none || size > longest_marker) return m;
     if (bytes.compare(0, signature.size(), signature) != 0) {
         // Nothing but the start of the first line: stopped while it was written.
         if (signature.compare(0, bytes.size(), bytes) == 0) m.state = ImportMarker::cut_short;
@@ -136,18 +145,6 @@ bool alive_elsewhere(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// The first failure of a run of steps, taken out of the I/O status.
-struct Steps {
-    std::uint16_t failure = 0;
-    std::string line;
-    bool ok() {
-        if (dos::io_status() != 0 && failure == 0) line = dos::failure_line();
-        const std::uint16_t s = dos::io_result();
-        if (s != 0 && failure == 0) failure = s;
-        return failure == 0;
-    }
-};
-
 // The new cards and entries after `cards`, as the marker's sum counts them.
 std::uint64_t sum_of(const std::uint8_t* cards, const std::uint8_t* entries, const Edition& e,
                      std::int32_t n) {
@@ -164,193 +161,168 @@ bool import_whole(Pair& pair, const ImportMarker& m) {
         return false;
     Bytes cards(static_cast<std::size_t>(m.added) * pair.edition->record_size);
     Bytes entries(static_cast<std::size_t>(m.added) * pair.edition->entry_size);
-    dos::seek_unit(pair.record_file, m.cards);
-    dos::read_block(pair.record_file, cards.data(), static_cast<std::size_t>(m.added));
-    dos::seek_unit(pair.index_file, m.cards);
-    dos::read_block(pair.index_file, entries.data(), static_cast<std::size_t>(m.added));
-    return dos::io_status() == 0 && sum_of(cards.data(), entries.data(), *pair.edition, m.added) == m.sum;
+    const std::uint16_t unread = dos::code_of([&] {
+        dos::seek_unit(pair.record_file, m.cards);
+        dos::read_block(pair.record_file, cards.data(), static_cast<std::size_t>(m.added));
+        dos::seek_unit(pair.index_file, m.cards);
+        dos::read_block(pair.index_file, entries.data(), static_cast<std::size_t>(m.added));
+    });
+    return unread == dos::code::none && sum_of(cards.data(), entries.data(), *pair.edition, m.added) == m.sum;
 }
 
 // Each file back to its size before, where it is longer now; closed (and so
 // flushed) after.
 bool cut_back_to(Pair& pair, std::int32_t cards, std::int32_t entries) {
     Steps steps;
-    if (pair.record_file.fd < 0) dos::open_file(pair.record_file, record_unit(pair));
-    if (pair.index_file.fd < 0) dos::open_file(pair.index_file, entry_unit(pair));
+    if (pair.record_file.fd < 0) steps.run([&] { dos::open_file(pair.record_file, record_unit(pair)); });
+    if (pair.index_file.fd < 0) steps.run([&] { dos::open_file(pair.index_file, entry_unit(pair)); });
     if (!steps.ok()) {
         close_checked(pair.record_file);
         close_checked(pair.index_file);
-        dos::io_result();
         return false;
     }
     // By bytes: a stop in the middle of a write may leave a part of a unit.
-    if (dos::file_bytes(pair.record_file) > std::int64_t{cards} * pair.edition->record_size)
-        dos::truncate_units(pair.record_file, cards);
-    const bool cards_back = steps.ok();
-    if (dos::file_bytes(pair.index_file) > std::int64_t{entries} * pair.edition->entry_size)
-        dos::truncate_units(pair.index_file, entries);
-    const bool entries_back = steps.ok();
-    const bool cards_closed = close_checked(pair.record_file);
-    const bool entries_closed = close_checked(pair.index_file);
-    const bool closed = cards_closed && entries_closed;
-    dos::io_result();
-    return cards_back && entries_back && closed;
+    const bool cards_back = steps.run([&] {
+        if (dos::file_bytes(pair.record_file) > std::int64_t{cards} * pair.edition->record_size)
+            dos::truncate_units(pair.record_file, cards);
+    });
+    const bool entries_back = steps.run([&] {
+        if (dos::file_bytes(pair.index_file) > std::int64_t{entries} * pair.edition->entry_size)
+            dos::truncate_units(pair.index_file, entries);
+    });
+    const bool cards_closed = close_checked(pair.record_file).is(Saved::saved);
+    const bool entries_closed = close_checked(pair.index_file).is(Saved::saved);
+    return cards_back && entries_back && cards_closed && entries_closed;
 }
 
 bool remove_marker() {
     dos::File marker;
     dos::assign(marker, import_marker_name);
-    dos::erase_file(marker);
-    const bool erased = dos::io_result() == 0;
-    dos::sync_directory();
-    return dos::io_result() == 0 && erased;
+    Steps steps;
+    steps.run([&] { dos::erase_file(marker); });
+    steps.run([&] { dos::sync_directory(); });
+    return steps.ok();
+}
+
+// Both files of the pair closed, whatever the first one gave.
+void close_both(Pair& pair) {
+    close_checked(pair.record_file);
+    close_checked(pair.index_file);
 }
 
 }  // namespace
 
 bool finish_pending_import() {
-    const std::uint16_t earlier = dos::io_result();
-    auto leave = [&](bool result) {
-        dos::io_result();
-        if (earlier != 0) dos::set_io_status(earlier);
-        return result;
-    };
+    Steps steps;
     // Nothing there: the usual case, looked at without the lock.
-    const bool there = dos::file_exists(import_marker_name, dos::NameCase::exact);
-    if (dos::io_result() != 0) return leave(false);
-    if (!there) return leave(true);
+    bool there = false;
+    if (!steps.run([&] { there = dos::file_exists(import_marker_name, dos::NameCase::exact); })) return false;
+    if (!there) return true;
     const WriteLock lock;
-    if (lock.busy()) return leave(false);
-    const ImportMarker m = read_import_marker();
-    if (dos::io_result() != 0) return leave(false);
+    if (lock.busy()) return false;
+    const ImportMarker m = read_import_marker(steps);
+    if (!steps.ok()) return false;
     switch (m.state) {
         case ImportMarker::absent:
-            return leave(true);
+            return true;
         case ImportMarker::foreign:
-            return leave(false);  // not an import's: not ours to act on
+            return false;  // not an import's: not ours to act on
         case ImportMarker::cut_short:
-            return leave(remove_marker());
+            return remove_marker();
         case ImportMarker::whole:
             break;
     }
-    if (alive_elsewhere(m.pid)) return leave(false);
+    if (alive_elsewhere(m.pid)) return false;
     Pair pair;
     bind_pair(pair, *edition_by_number(m.edition), m.record_name, m.index_name);
-    dos::open_file(pair.record_file, record_unit(pair));
-    dos::open_file(pair.index_file, entry_unit(pair));
-    if (dos::io_result() != 0) {
-        close_checked(pair.record_file);
-        close_checked(pair.index_file);
-        return leave(false);
+    if (!steps.run([&] {
+            dos::open_file(pair.record_file, record_unit(pair));
+            dos::open_file(pair.index_file, entry_unit(pair));
+        })) {
+        close_both(pair);
+        return false;
     }
-    const bool whole = import_whole(pair, m);
-    dos::io_result();
-    if (!whole && !cut_back_to(pair, m.cards, m.entries)) return leave(false);
-    if (whole) {
-        close_checked(pair.record_file);
-        close_checked(pair.index_file);
-    }
-    return leave(remove_marker());
+    bool whole = false;
+    dos::code_of([&] { whole = import_whole(pair, m); });
+    if (!whole && !cut_back_to(pair, m.cards, m.entries)) return false;
+    if (whole) close_both(pair);
+    return remove_marker();
 }
 
 ImportOutcome import_cards(Pair& pair, const ChooseCards& choose, bool dry_run) {
-    ImportOutcome out;
-    const std::uint16_t earlier = dos::io_result();
-    auto leave = [&](Imported result) {
-        out.result = result;
-        dos::io_result();
-        if (earlier != 0) dos::set_io_status(earlier);
-        return out;
-    };
+    ImportCounts counts;
     const WriteLock lock;
-    if (lock.busy()) return leave(Imported::busy);
-    if (!finish_pending_deletion() && deletion_due_elsewhere(pair)) return leave(Imported::busy);
-    if (!finish_pending_import()) {
-        out.failure = std::string(import_marker_name) + " is in the way (a file this program did not make)";
-        return leave(Imported::in_the_way);
-    }
-    if (!open_as_found(pair)) {
-        out.code = dos::io_result();
-        out.failure = pair.record_name + ": cannot be opened";
-        return leave(Imported::failed);
-    }
-    if (pair.read_only) return leave(Imported::read_only);
+    if (lock.busy()) return {Imported::busy};
+    if (!finish_pending_deletion() && deletion_due_elsewhere(pair)) return {Imported::busy};
+    if (!finish_pending_import())
+        return {Imported::in_the_way, dos::code::none,
+                std::string(import_marker_name) + " is in the way (a file this program did not make)"};
+    bool found = false;
+    if (const std::uint16_t code = dos::code_of([&] { found = open_as_found(pair); }); !found)
+        return {Imported::failed, code, pair.record_name + ": cannot be opened"};
+    if (pair.read_only) return {Imported::read_only};
     std::int32_t cards = 0;
     Steps steps;
     if (dry_run) {
         // Only read: an index shorter than its cards is not completed, the
         // cards' own key fields stand in for it.
-        dos::open_file_reading(pair.record_file, record_unit(pair));
-        cards = pair.record_file.fd >= 0 ? dos::file_size(pair.record_file) : 0;
         const Edition& e = *pair.edition;
-        const std::int32_t n = std::min(cards, max_cards);
-        Bytes all(static_cast<std::size_t>(n) * e.record_size),
-            keys(static_cast<std::size_t>(n) * e.entry_size);
-        if (steps.ok() && n > 0) {
-            dos::read_block(pair.record_file, all.data(), static_cast<std::size_t>(n));
-            steps.ok();
-        }
+        Bytes all, keys;
+        std::int32_t n = 0;
+        steps.run([&] {
+            dos::open_file_reading(pair.record_file, record_unit(pair));
+            cards = pair.record_file.fd >= 0 ? dos::file_size(pair.record_file) : 0;
+            n = std::min(cards, max_cards);
+            all.resize(static_cast<std::size_t>(n) * e.record_size);
+            keys.resize(static_cast<std::size_t>(n) * e.entry_size);
+        });
+        if (n > 0)
+            steps.then([&] { dos::read_block(pair.record_file, all.data(), static_cast<std::size_t>(n)); });
         close_checked(pair.record_file);
-        if (steps.failure != 0) {
-            out.code = steps.failure;
-            out.failure = steps.line;
-            return leave(Imported::failed);
-        }
+        if (!steps.ok()) return steps.answer(Imported::failed, counts);
         for (std::int32_t k = 0; k < n; ++k)
             entry_of(e, all.data() + static_cast<std::size_t>(k) * e.record_size,
                      keys.data() + static_cast<std::size_t>(k) * e.entry_size);
-        out.before = cards;
+        counts.before = cards;
         ImportBatch batch;
         choose(keys.data(), n, batch);
-        out.chosen = batch.count;
-        return leave(cards + batch.count > max_cards ? Imported::full : Imported::dry_run);
+        counts.chosen = batch.count;
+        return steps.answer(cards + batch.count > max_cards ? Imported::full : Imported::dry_run, counts);
     }
-    switch (open_for_append(pair, cards)) {
+    const auto opened = open_for_append(pair);
+    cards = opened.value;
+    switch (opened.outcome) {
         case Opened::ready:
             break;
         case Opened::busy:
-            return leave(Imported::busy);
+            return {Imported::busy};
         case Opened::full:
-            close_checked(pair.record_file);
-            close_checked(pair.index_file);
-            out.before = cards;
-            return leave(Imported::full);
+            close_both(pair);
+            counts.before = cards;
+            return {Imported::full, dos::code::none, {}, counts};
         case Opened::failed:
-            steps.ok();
-            out.code = steps.failure;
-            out.failure = steps.line;
-            close_checked(pair.record_file);
-            close_checked(pair.index_file);
-            return leave(Imported::failed);
+            close_both(pair);
+            return {Imported::failed, opened.code, opened.line};
     }
-    out.before = cards;
+    counts.before = cards;
     auto give_up = [&](Imported result) {
-        close_checked(pair.record_file);
-        close_checked(pair.index_file);
-        return leave(result);
+        close_both(pair);
+        return steps.answer(result, counts);
     };
-    const std::int32_t entries = dos::file_size(pair.index_file);
-    if (!steps.ok()) {
-        out.code = steps.failure;
-        out.failure = steps.line;
-        return give_up(Imported::failed);
-    }
+    std::int32_t entries = 0;
+    if (!steps.run([&] { entries = dos::file_size(pair.index_file); })) return give_up(Imported::failed);
     if (entries > cards) return give_up(Imported::extra_entries);
     // The entries as they stand, for the duplicates.
     const Edition& e = *pair.edition;
     Bytes known(static_cast<std::size_t>(cards) * e.entry_size);
-    if (cards > 0) {
-        dos::seek_unit(pair.index_file, 0);
-        dos::read_block(pair.index_file, known.data(), static_cast<std::size_t>(cards));
-        if (!steps.ok()) {
-            out.code = steps.failure;
-            out.failure = steps.line;
-            return give_up(Imported::failed);
-        }
-    }
+    if (cards > 0 && !steps.run([&] {
+            dos::seek_unit(pair.index_file, 0);
+            dos::read_block(pair.index_file, known.data(), static_cast<std::size_t>(cards));
+        }))
+        return give_up(Imported::failed);
     ImportBatch batch;
     choose(known.data(), cards, batch);
-    out.chosen = batch.count;
+    counts.chosen = batch.count;
     if (cards + batch.count > max_cards) return give_up(Imported::full);
     if (batch.count == 0) return give_up(Imported::stored);
 
@@ -372,50 +344,54 @@ ImportOutcome import_cards(Pair& pair, const ChooseCards& choose, bool dry_run) 
     {
         dos::File marker;
         dos::assign(marker, import_marker_name);
-        dos::create_new_text(marker);
-        const bool made = marker.fd >= 0;
-        if (made) dos::write_text(marker, marker_text(m));
-        if (made) dos::close_file(marker);
-        if (steps.ok()) {
-            dos::sync_directory();
-            steps.ok();
-        }
-        if (steps.failure != 0) {
-            out.code = steps.failure;
-            out.failure = steps.line;
+        bool made = false;
+        steps.run([&] {
+            dos::create_new_text(marker);
+            made = marker.fd >= 0;
+            if (made) dos::write_text(marker, marker_text(m));
+            if (made) dos::close_file(marker);
+        });
+        steps.then([&] { dos::sync_directory(); });
+        if (!steps.ok()) {
             if (made) remove_marker();
-            return give_up(steps.failure == 5 && !made ? Imported::in_the_way : Imported::failed);
+            return give_up(steps.failure == dos::code::access_denied && !made ? Imported::in_the_way
+                                                                              : Imported::failed);
         }
     }
     importing = true;
-    dos::seek_unit(pair.record_file, cards);
-    dos::seek_unit(pair.index_file, cards);
-    if (steps.ok())
+    steps.run([&] {
+        dos::seek_unit(pair.record_file, cards);
+        dos::seek_unit(pair.index_file, cards);
+    });
+    steps.then([&] {
         dos::write_block(pair.record_file, batch.cards.data(), static_cast<std::size_t>(batch.count));
-    if (steps.ok())
+    });
+    steps.then([&] {
         dos::write_block(pair.index_file, new_entries.data(), static_cast<std::size_t>(batch.count));
+    });
     // One flush of each file for the whole import: closing flushes.
     const bool written = steps.ok();
     // Both are closed whatever the first one gave.
-    const bool cards_flushed = close_checked(pair.record_file);
-    const bool entries_flushed = close_checked(pair.index_file);
-    const bool flushed = written && cards_flushed && entries_flushed;
+    const auto cards_flushed = close_checked(pair.record_file);
+    const auto entries_flushed = close_checked(pair.index_file);
+    steps.note(cards_flushed);
+    steps.note(entries_flushed);
+    const bool flushed = written && cards_flushed.is(Saved::saved) && entries_flushed.is(Saved::saved);
     if (!flushed) {
-        steps.ok();
-        out.code = steps.failure != 0 ? steps.failure : 5;
-        out.failure = steps.line;
+        // A close that failed without a code still leaves the cards unsure.
+        steps.note(dos::code::access_denied);
         const bool back = cut_back_to(pair, cards, entries);
         importing = false;
         // Cut back: the marker only says what is done; else it stays, and the
         // next start cuts back.
-        if (back && remove_marker()) return leave(Imported::failed);
-        return leave(back ? Imported::failed : Imported::damaged);
+        if (back && remove_marker()) return steps.answer(Imported::failed, counts);
+        return steps.answer(back ? Imported::failed : Imported::damaged, counts);
     }
     importing = false;
     // Both files hold every card, flushed: a marker that a failure leaves
     // here only tells the next start that the import is whole.
     remove_marker();
-    return leave(Imported::stored);
+    return steps.answer(Imported::stored, counts);
 }
 
 }  // namespace pairstore

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "common/pairstore/answer.h"
 #include "common/pairstore/pair.h"
 
 namespace pairstore {
@@ -36,13 +37,13 @@ enum class Imported {
     damaged,        // a step failed and the files could not be cut back: the marker stays for the next start
 };
 
-struct ImportOutcome {
-    Imported result = Imported::failed;
+struct ImportCounts {
     std::int32_t before = 0;  // cards in the pair before
     std::int32_t chosen = 0;  // cards the batch held
-    std::uint16_t code = 0;   // the I/O status of a failed step
-    std::string failure;      // its line
 };
+// The code and line are those of a failed step (the line also names a file
+// in the way).
+using ImportOutcome = Answer<Imported, ImportCounts>;
 
 // Appends the chosen cards to the pair (both files closed) as one change;
 // with `dry_run` chooses them and writes nothing.

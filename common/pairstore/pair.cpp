@@ -2,12 +2,21 @@
 
 #include <algorithm>
 
+#include "common/pairstore/answer.h"
 #include "common/pairstore/edition_rule.h"
 #include "common/pairstore/pair_lock.h"
 
 namespace pairstore {
 
 namespace {
+
+// Closes what is open of the pair; what a close gives is not asked for.
+void close_open_files(Pair& pair) {
+    dos::code_of([&] {
+        if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
+        if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
+    });
+}
 
 // The index holds only copies of the key fields, so a lost index is made
 // again from the cards.
@@ -19,7 +28,7 @@ void rebuild_index(Pair& pair) {
     const std::int32_t cards = dos::file_size(pair.record_file);
     dos::guard();
     // Beyond the limit the pair cannot be used; its index is not written.
-    complete_index(pair, std::min(cards, max_cards), 0);
+    carry_failure(complete_index(pair, std::min(cards, max_cards), 0));
     dos::guard();
     close_pair(pair);
     dos::guard();
@@ -35,32 +44,30 @@ void complete_short_index(Pair& pair) {
     // the next open. Only a start's: no lock file is made for it.
     const WriteLock lock(false);
     if (lock.busy()) return;
-    const std::uint16_t before = dos::io_result();
-    dos::open_file(pair.record_file, record_unit(pair));
-    dos::open_file(pair.index_file, entry_unit(pair));
-    const std::int32_t cards = dos::file_size(pair.record_file);
-    const std::int32_t entries = dos::file_size(pair.index_file);
-    if (dos::io_result() == 0 && entries < cards && cards <= max_cards &&
-        !complete_index(pair, cards, entries))
-        dos::truncate_units(pair.index_file, entries);
-    if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
-    if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
-    dos::io_result();
-    dos::set_io_status(before);
+    std::int32_t cards = 0, entries = 0;
+    const std::uint16_t measured = dos::code_of([&] {
+        dos::open_file(pair.record_file, record_unit(pair));
+        dos::open_file(pair.index_file, entry_unit(pair));
+        cards = dos::file_size(pair.record_file);
+        entries = dos::file_size(pair.index_file);
+    });
+    dos::code_of([&] {
+        if (measured == dos::code::none && entries < cards && cards <= max_cards &&
+            !complete_index(pair, cards, entries).is(Completed::completed))
+            dos::truncate_units(pair.index_file, entries);
+    });
+    close_open_files(pair);
 }
 
 namespace {
 
 // Both files open for reading, and closed again; the status as it was.
 bool test_open_reading(Pair& pair) {
-    const std::uint16_t before = dos::io_result();
-    dos::open_file_reading(pair.record_file, record_unit(pair));
-    dos::open_file_reading(pair.index_file, entry_unit(pair));
-    const bool opened = dos::io_result() == 0;
-    if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
-    if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
-    dos::io_result();
-    dos::set_io_status(before);
+    const bool opened = dos::code_of([&] {
+                            dos::open_file_reading(pair.record_file, record_unit(pair));
+                            dos::open_file_reading(pair.index_file, entry_unit(pair));
+                        }) == dos::code::none;
+    close_open_files(pair);
     return opened;
 }
 
@@ -129,20 +136,25 @@ void create_pair(Pair& pair) {
     dos::guard();
 }
 
-bool complete_index(Pair& pair, std::int32_t cards, std::int32_t entries) {
-    if (cards > max_cards) return false;
+Answer<Completed> complete_index(Pair& pair, std::int32_t cards, std::int32_t entries) {
+    if (cards > max_cards) return {Completed::not_completed};
     Bytes record(record_unit(pair)), entry(entry_unit(pair));
+    Steps steps;
     for (std::int32_t k = entries; k < cards; ++k) {
-        const std::uint16_t before = dos::io_result();
-        dos::seek_unit(pair.record_file, k);
-        dos::read_unit(pair.record_file, record.data());
+        if (!steps.run([&] {
+                dos::seek_unit(pair.record_file, k);
+                dos::read_unit(pair.record_file, record.data());
+            }))
+            break;
         entry_of(*pair.edition, record.data(), entry.data());
-        if (dos::io_status() == 0) dos::seek_unit(pair.index_file, k);
-        if (dos::io_status() == 0) dos::write_unit(pair.index_file, entry.data());
-        if (dos::io_status() != 0) return false;
-        dos::set_io_status(before);
+        // A write after a failed seek would land on another entry.
+        if (!steps.run([&] {
+                dos::seek_unit(pair.index_file, k);
+                if (dos::io_status() == dos::code::none) dos::write_unit(pair.index_file, entry.data());
+            }))
+            break;
     }
-    return true;
+    return steps.answer(steps.ok() ? Completed::completed : Completed::not_completed);
 }
 
 std::string other_edition_refusal(const Pair& pair, const char* program) {
@@ -150,13 +162,13 @@ std::string other_edition_refusal(const Pair& pair, const char* program) {
            ": open it with " + program + std::to_string(3 - pair.edition->number) + "; nothing was changed.";
 }
 
-StartPair prepare_pair(Pair& pair) {
-    StartPair start;
+Answer<Start> prepare_pair(Pair& pair) {
+    Answer<Start> start;
     // Taken in case the start writes: a folder only looked at gets no lock file.
     const WriteLock lock(false);
     // Before anything is written, not even an index made from its cards.
     if (of_other_edition(*pair.edition, pair.record_name, pair.index_name))
-        return {false, other_edition_refusal(pair, "cardbase"), other_edition_code};
+        return {Start::refused, other_edition_code, other_edition_refusal(pair, "cardbase")};
     if (open_as_found(pair)) {
         // Another program's write is done by the time it lets the lock go;
         // a short index waits for the next start.
@@ -164,50 +176,42 @@ StartPair prepare_pair(Pair& pair) {
         return start;
     }
     if (lock.busy())
-        return {false,
+        return {Start::refused, dos::code::access_denied,
                 pair.record_name +
-                    " is being written by another program that does not finish; nothing was changed.",
-                5};
+                    " is being written by another program that does not finish; nothing was changed."};
     const std::uint16_t record_status = open_status(pair.record_file, record_unit(pair));
     const std::uint16_t index_status = open_status(pair.index_file, entry_unit(pair));
-    if (record_status == 2 && index_status == 2) {
+    if (record_status == dos::code::file_not_found && index_status == dos::code::file_not_found) {
         create_pair(pair);
-    } else if (record_status == 0 && index_status == 2) {
+    } else if (record_status == dos::code::none && index_status == dos::code::file_not_found) {
         rebuild_index(pair);
-    } else if (record_status == 2) {
-        start = {
-            false,
-            pair.index_name + " is here without its card file " + pair.record_name + "; nothing was changed.",
-            2};
+    } else if (record_status == dos::code::file_not_found) {
+        start = {Start::refused, dos::code::file_not_found,
+                 pair.index_name + " is here without its card file " + pair.record_name +
+                     "; nothing was changed."};
     } else {
         const bool record_bad = record_status != 0;
         const std::uint16_t code = record_bad ? record_status : index_status;
-        start = {false,
+        start = {Start::refused, code,
                  (record_bad ? pair.record_name : pair.index_name) +
                      " cannot be opened for reading and writing (DOS error " + std::to_string(code) +
-                     "); nothing was changed.",
-                 code};
+                     "); nothing was changed."};
     }
     return start;
 }
 
-std::uint16_t make_pair(Pair& pair, bool& index_alone, bool& busy) {
-    index_alone = false;
+Answer<Made> make_pair(Pair& pair) {
     const WriteLock lock;
-    busy = lock.busy();
-    if (busy) return 0;
+    if (lock.busy()) return {Made::busy};
     const bool cards_there = dos::file_exists(pair.record_name);
     const bool index_there = dos::file_exists(pair.index_name);
-    if (const std::uint16_t s = dos::io_result(); s != 0) return s;
-    if (index_there && !cards_there) {
-        index_alone = true;
-        return 2;
-    }
+    if (const std::uint16_t s = dos::io_result(); s != 0) return {Made::refused, s};
+    if (index_there && !cards_there) return {Made::index_alone, dos::code::file_not_found};
     if (cards_there && index_there) {
         // Both are there and would not open: say why.
         std::uint16_t s = open_status(pair.record_file, record_unit(pair));
         if (s == 0) s = open_status(pair.index_file, entry_unit(pair));
-        return s;
+        return {s == dos::code::none ? Made::made : Made::refused, s};
     }
     if (cards_there) {
         dos::open_file(pair.record_file, record_unit(pair));
@@ -216,7 +220,7 @@ std::uint16_t make_pair(Pair& pair, bool& index_alone, bool& busy) {
         // is told by its own code, not by the measure of a file never opened.
         if (dos::io_status() == 0) {
             const std::int32_t cards = std::min(dos::file_size(pair.record_file), max_cards);
-            if (dos::io_status() == 0) complete_index(pair, cards, 0);
+            if (dos::io_status() == 0) carry_failure(complete_index(pair, cards, 0));
         }
     } else {
         dos::create_new_file(pair.record_file, record_unit(pair));
@@ -229,13 +233,13 @@ std::uint16_t make_pair(Pair& pair, bool& index_alone, bool& busy) {
     if (s != 0) {
         const bool made_cards = !cards_there && pair.record_file.fd >= 0;
         const bool made_index = pair.index_file.fd >= 0;
-        if (pair.record_file.fd >= 0) dos::close_file(pair.record_file);
-        if (pair.index_file.fd >= 0) dos::close_file(pair.index_file);
+        close_open_files(pair);
         // What this step made goes again, so that no half pair stays.
-        if (made_cards) dos::erase_file(pair.record_file);
-        if (made_index) dos::erase_file(pair.index_file);
-        dos::io_result();
-        return s;
+        dos::code_of([&] {
+            if (made_cards) dos::erase_file(pair.record_file);
+            if (made_index) dos::erase_file(pair.index_file);
+        });
+        return {Made::refused, s};
     }
     // Closing the new pair is guarded: files that cannot be closed end the
     // program.
@@ -243,7 +247,7 @@ std::uint16_t make_pair(Pair& pair, bool& index_alone, bool& busy) {
     dos::guard();
     dos::close_file(pair.index_file);
     dos::guard();
-    return 0;
+    return {Made::made};
 }
 
 void create_card_file_when_missing(Pair& pair) {
@@ -255,27 +259,26 @@ void create_card_file_when_missing(Pair& pair) {
         dos::close_file(pair.record_file);
         dos::guard();
     }
-    if (s != 2) return;
+    if (s != dos::code::file_not_found) return;
     dos::create_file(pair.record_file, record_unit(pair));
     dos::close_file(pair.record_file);
     dos::io_result();
 }
 
 dos::Owner owner_like(std::string_view name) {
-    const std::uint16_t earlier = dos::io_result();
-    dos::Owner owner = dos::owner_of(name);
-    if (dos::io_result() != 0) owner = dos::Owner{0600};
-    dos::set_io_status(earlier);
+    dos::Owner owner;
+    if (dos::code_of([&] { owner = dos::owner_of(name); }) != dos::code::none) owner = dos::Owner{0600};
     return owner;
 }
 
-std::int32_t card_count(Pair& pair, std::uint16_t& failed) {
-    dos::open_file_reading(pair.record_file, record_unit(pair));
-    failed = dos::io_result();
-    if (failed != 0) return -1;
-    const std::int32_t count = dos::file_size(pair.record_file);
-    dos::close_file(pair.record_file);
-    return count;
+Answer<Counted, std::int32_t> card_count(Pair& pair) {
+    Steps steps;
+    if (!steps.run([&] { dos::open_file_reading(pair.record_file, record_unit(pair)); }))
+        return steps.answer(Counted::unreadable, std::int32_t{-1});
+    std::int32_t count = 0;
+    steps.run([&] { count = dos::file_size(pair.record_file); });
+    steps.run([&] { dos::close_file(pair.record_file); });
+    return steps.answer(Counted::counted, count);
 }
 
 }  // namespace pairstore

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/pairstore/answer.h"
 #include "common/pairstore/edition.h"
 #include "platform/core/dos_files.h"
 
@@ -53,18 +54,18 @@ void create_pair(Pair& pair);
 // An index shorter than its card file gets the missing entries from the
 // cards (the entries only copy key fields), up to `cards` entries, which the
 // caller measured and keeps at most max_cards. Both files must be open.
-// False at the first step that fails; the status holds its code.
-bool complete_index(Pair& pair, std::int32_t cards, std::int32_t entries);
+// Not completed at the first step that fails, with its code, or past
+// max_cards, without one.
+enum class Completed { completed, not_completed };
+Answer<Completed> complete_index(Pair& pair, std::int32_t cards, std::int32_t entries);
 
 // The pair a program starts on, under the folder's lock. Neither file: a
 // new empty pair. A card file alone: its index made from the cards. A short
 // index is completed. The files are never emptied when they are there.
-struct StartPair {
-    bool usable = true;
-    std::string refusal;  // why not, as a line for standard error
-    int code = 0;         // the exit code then
-};
-StartPair prepare_pair(Pair& pair);
+// Refused: the line says why, for standard error, and the code is the exit
+// code then.
+enum class Start { usable, refused };
+Answer<Start> prepare_pair(Pair& pair);
 // A pair of the other edition is refused with this code and with this line,
 // which names the program of `family` ("cardbase", "cardconv") that takes it.
 inline constexpr int other_edition_code = 5;
@@ -76,10 +77,11 @@ void complete_short_index(Pair& pair);
 
 // Makes the missing files of a pair that did not open, never emptying one
 // that is there: neither file gives a new empty pair, a card file alone
-// gets its index made from its cards. 0, or the code that stood in the way;
-// `index_alone` is set when only the index is there, `busy` when another
+// gets its index made from its cards. Refused with the code that stood in
+// the way; index_alone (2) when only the index is there, busy when another
 // program wrote the whole wait (then nothing is made).
-std::uint16_t make_pair(Pair& pair, bool& index_alone, bool& busy);
+enum class Made { made, index_alone, busy, refused };
+Answer<Made> make_pair(Pair& pair);
 
 // A card file that is missing is created empty, unguarded and unreported;
 // one that is there is left alone.
@@ -90,8 +92,10 @@ void create_card_file_when_missing(Pair& pair);
 // looked at. The I/O status as it was.
 dos::Owner owner_like(std::string_view name);
 
-// The card count, or -1 when the card file cannot be opened (the code in
-// `failed`). The file is closed again.
-std::int32_t card_count(Pair& pair, std::uint16_t& failed);
+// The card count as the value; unreadable (-1) when the card file cannot be
+// opened. The code is that of the first step that failed, the open or a
+// later one. The file is closed again.
+enum class Counted { counted, unreadable };
+Answer<Counted, std::int32_t> card_count(Pair& pair);
 
 }  // namespace pairstore

@@ -1,5 +1,6 @@
 #include "common/pairstore/scan.h"
 
+#include "common/pairstore/answer.h"
 #include "common/pairstore/compact.h"
 #include "common/pairstore/names.h"
 
@@ -10,10 +11,8 @@ namespace {
 // The end of a file as a step: a look that fails is a failed read, not the
 // end, so that a walk it stops is never taken for one that saw every unit.
 bool at_end_step(dos::File& file, std::uint16_t& failed) {
-    const std::uint16_t earlier = dos::io_result();
-    const bool end = dos::at_end(file);
-    if ((failed = dos::io_result()) != 0) return true;
-    dos::set_io_status(earlier);
+    bool end = true;
+    if ((failed = dos::code_of([&] { end = dos::at_end(file); })) != 0) return true;
     return end;
 }
 
@@ -23,12 +22,12 @@ bool at_end_step(dos::File& file, std::uint16_t& failed) {
 // its code, when the look fails, so that a walk it stops is never taken for
 // one that saw every card.
 Step still_the_pair(Pair& pair, bool with_index, std::uint16_t& failed) {
-    const std::uint16_t earlier = dos::io_result();
-    const bool same = dos::still_bound(pair.record_file) &&
-                      (!with_index || dos::still_bound(pair.index_file)) &&
-                      !dos::file_exists(renames_marker_name, dos::NameCase::exact);
-    if ((failed = dos::io_result()) != 0) return Step::failed;
-    dos::set_io_status(earlier);
+    bool same = false;
+    failed = dos::code_of([&] {
+        same = dos::still_bound(pair.record_file) && (!with_index || dos::still_bound(pair.index_file)) &&
+               !dos::file_exists(renames_marker_name, dos::NameCase::exact);
+    });
+    if (failed != 0) return Step::failed;
     return same ? Step::got : Step::shortened;
 }
 
@@ -36,40 +35,50 @@ Step still_the_pair(Pair& pair, bool with_index, std::uint16_t& failed) {
 
 // Readers open for reading only: a pair that may only be looked at is read
 // as well as any other.
-std::uint16_t open_scan(Pair& pair) {
+Answer<Opening> open_scan(Pair& pair) {
     finish_pending_deletion();
     dos::open_file_reading(pair.index_file, entry_unit(pair));
     dos::open_file_reading(pair.record_file, record_unit(pair));
     const std::uint16_t failed = dos::io_result();
     pair.cards_seen = failed == 0 ? dos::file_size(pair.record_file) : 0;
-    return failed;
+    if (failed != dos::code::none) return {Opening::failed, failed, dos::failure_line(failed)};
+    return {Opening::open};
 }
 
-Step next_entry(Pair& pair, std::uint8_t* entry, std::int32_t& k, std::uint16_t& failed) {
-    if (at_end_step(pair.index_file, failed)) return failed != 0 ? Step::failed : Step::end;
+Answer<Step, std::int32_t> next_entry(Pair& pair, std::uint8_t* entry) {
+    std::uint16_t failed = 0;
+    if (at_end_step(pair.index_file, failed))
+        return failed != 0 ? Answer<Step, std::int32_t>{Step::failed, failed, dos::failure_line(failed)}
+                           : Answer<Step, std::int32_t>{Step::end};
     dos::read_unit(pair.index_file, entry);
-    if ((failed = dos::io_result()) != 0) return Step::failed;
-    k = dos::file_position(pair.index_file) - 1;
-    return Step::got;
+    if ((failed = dos::io_result()) != 0) return {Step::failed, failed, dos::failure_line(failed)};
+    return {Step::got, dos::code::none, {}, dos::file_position(pair.index_file) - 1};
 }
 
-Step read_card(Pair& pair, std::int32_t k, std::uint8_t* card, std::uint16_t& failed) {
+Answer<Step> read_card(Pair& pair, std::int32_t k, std::uint8_t* card) {
+    std::uint16_t failed = 0;
+    const auto answer = [&](Step step) -> Answer<Step> {
+        if (failed == dos::code::none) return step;
+        return {step, failed, dos::failure_line(failed)};
+    };
     dos::seek_unit(pair.record_file, k);
     dos::read_unit(pair.record_file, card);
     if (const std::uint16_t s = dos::io_result(); s != 0) {
-        if (s != 100) {
+        if (s != dos::code::short_read) {
             failed = s;
-            return Step::failed;
+            return answer(Step::failed);
         }
         // Passed by when the index is only longer than its card file; the
         // end when the cards it had are no longer all there.
+        // The status is clear from here: what the scan carried is not this
+        // card's failure.
         const std::int32_t now = dos::file_size(pair.record_file);
         dos::io_result();
-        if (const Step whole = still_the_pair(pair, true, failed); whole != Step::got) return whole;
-        return k < pair.cards_seen && now < pair.cards_seen ? Step::shortened : Step::missing;
+        if (const Step whole = still_the_pair(pair, true, failed); whole != Step::got) return answer(whole);
+        return answer(k < pair.cards_seen && now < pair.cards_seen ? Step::shortened : Step::missing);
     }
     // A match is never shown from one pair's index and another's cards.
-    return still_the_pair(pair, true, failed);
+    return answer(still_the_pair(pair, true, failed));
 }
 
 std::int32_t card_position(Pair& pair) {
@@ -84,38 +93,36 @@ void reopen_scan_at(Pair& pair, std::int32_t next) {
     dos::seek_unit(pair.index_file, next);
 }
 
-std::int32_t open_listing(Pair& pair) {
+Answer<Opening, std::int32_t> open_listing(Pair& pair) {
     finish_pending_deletion();
-    dos::open_file_reading(pair.record_file, record_unit(pair));
-    pair.cards_seen = dos::file_size(pair.record_file);
-    return pair.cards_seen;
+    Steps steps;
+    pair.cards_seen = 0;
+    if (steps.run([&] { dos::open_file_reading(pair.record_file, record_unit(pair)); }))
+        steps.run([&] { pair.cards_seen = dos::file_size(pair.record_file); });
+    return steps.answer(pair.record_file.fd >= 0 ? Opening::open : Opening::failed, pair.cards_seen);
 }
 
-Step next_card(Pair& pair, std::uint8_t* card, std::int32_t& k, std::uint16_t& failed) {
+Answer<Step, std::int32_t> next_card(Pair& pair, std::uint8_t* card) {
+    std::uint16_t failed = 0;
     if (at_end_step(pair.record_file, failed)) {
-        if (failed != 0) return Step::failed;
+        if (failed != 0) return {Step::failed, failed, dos::failure_line(failed)};
         // Fewer cards than were counted: another program cut the file short.
-        const std::uint16_t earlier = dos::io_result();
-        const std::int32_t at = dos::file_position(pair.record_file);
-        const bool cut = dos::io_result() == 0 && at < pair.cards_seen;
-        dos::set_io_status(earlier);
-        return cut ? Step::shortened : Step::end;
+        std::int32_t at = 0;
+        const bool looked =
+            dos::code_of([&] { at = dos::file_position(pair.record_file); }) == dos::code::none;
+        return looked && at < pair.cards_seen ? Step::shortened : Step::end;
     }
-    const std::uint16_t earlier = dos::io_result();
-    dos::read_unit(pair.record_file, card);
-    failed = dos::io_result();
+    failed = dos::code_of([&] { dos::read_unit(pair.record_file, card); });
     // Cut short by another program between the test and the read.
-    if (failed == 100) {
-        failed = 0;
-        if (earlier != 0) dos::set_io_status(earlier);
-        return Step::shortened;
-    }
-    if (failed != 0) return Step::failed;
-    dos::set_io_status(earlier);
-    k = dos::file_position(pair.record_file) - 1;
+    if (failed == dos::code::short_read) return {Step::shortened};
+    if (failed != 0) return {Step::failed, failed, dos::failure_line(failed)};
+    // A failure to tell the position is left for the next step to meet.
+    const std::int32_t k = dos::file_position(pair.record_file) - 1;
     // Another program's deletion put new files in place: the walk ends
     // rather than go on in a file it did not count.
-    return still_the_pair(pair, false, failed);
+    const Step whole = still_the_pair(pair, false, failed);
+    if (failed != 0) return {whole, failed, dos::failure_line(failed)};
+    return {whole, dos::code::none, {}, k};
 }
 
 bool open_cards(const Edition& edition, dos::File& file, std::int32_t& cards) {
@@ -132,10 +139,10 @@ bool read_cards(dos::File& file, std::uint8_t* into, std::int32_t n) {
 }
 
 std::int32_t cards_now(dos::File& file) {
-    const std::uint16_t earlier = dos::io_result();
-    const std::int32_t now = dos::file_size(file);
-    const std::uint16_t failed = dos::io_result();
-    dos::set_io_status(failed != 0 ? failed : earlier);
+    std::int32_t now = 0;
+    const std::uint16_t failed = dos::code_of([&] { now = dos::file_size(file); });
+    // The failure stays in the status, as every step of the converter's read.
+    if (failed != 0) dos::set_io_status(failed);
     return failed != 0 ? 0 : now;
 }
 

@@ -115,49 +115,49 @@ ssize_t sys_readlink(const char* path, char* buffer, size_t size) {
 // Errors.
 
 std::uint16_t status_for(int error, Call call) {
-    std::uint16_t code = 5;
+    std::uint16_t code = code::access_denied;
     int critical = -1;
     switch (error) {
         case ENOENT:
-            code = 2;
+            code = code::file_not_found;
             break;
         case ENOTDIR:
-            code = 3;
+            code = code::path_not_found;
             break;
         case EMFILE:
         case ENFILE:
-            code = 4;
+            code = code::too_many_open_files;
             break;
         case EACCES:
         case EPERM:
         case EISDIR:
         case EEXIST:
-            code = 5;
+            code = code::access_denied;
             break;
         case ENOSPC:
         case EFBIG:
         case EDQUOT:
-            code = 101;
+            code = code::disk_full;
             break;
         case EROFS:
-            code = 150, critical = 0;
+            code = code::write_protected, critical = 0;
             break;
         case ENXIO:
         case ENODEV:
         case ENOMEDIUM:
-            code = 152, critical = 2;
+            code = code::drive_not_ready, critical = 2;
             break;
         case EIO:
             if (call == Call::read) {
-                code = 161, critical = 11;
+                code = code::read_fault, critical = 11;
             } else if (call == Call::write) {
-                code = 160, critical = 10;
+                code = code::write_fault, critical = 10;
             } else {
-                code = 162, critical = 12;
+                code = code::general_failure, critical = 12;
             }
             break;
         default:
-            code = 5;
+            code = code::access_denied;
             break;
     }
     if (critical >= 0 && critical_vector != nullptr) {
@@ -204,33 +204,33 @@ void set_io_status(std::uint16_t code) { status = code; }
 
 const char* status_words(std::uint16_t code) {
     switch (code) {
-        case 2:
+        case code::file_not_found:
             return "file not found";
-        case 3:
+        case code::path_not_found:
             return "path not found";
-        case 4:
+        case code::too_many_open_files:
             return "too many open files";
-        case 5:
+        case code::access_denied:
             return "access denied";
-        case 100:
+        case code::short_read:
             return "read past the end of the file";
-        case 101:
+        case code::disk_full:
             return "disk full";
-        case 103:
+        case code::not_open:
             return "file not open";
-        case 104:
+        case code::not_open_for_input:
             return "file not open for reading";
-        case 105:
+        case code::not_open_for_output:
             return "file not open for writing";
-        case 150:
+        case code::write_protected:
             return "disk write-protected";
-        case 152:
+        case code::drive_not_ready:
             return "drive not ready";
-        case 160:
+        case code::write_fault:
             return "write fault";
-        case 161:
+        case code::read_fault:
             return "read fault";
-        case 162:
+        case code::general_failure:
             return "general failure";
         default:
             return "error";
@@ -239,13 +239,15 @@ const char* status_words(std::uint16_t code) {
 
 int failure_errno() { return failed_errno; }
 
-std::string failure_line() {
+std::string failure_line(std::uint16_t code) {
     std::string line = failed_doing.file.empty() ? std::string("a file") : failed_doing.file;
     line += ": cannot ";
     line += failed_doing.verb;
-    line += " (" + std::to_string(status) + ", " + status_words(status) + ")";
+    line += " (" + std::to_string(code) + ", " + status_words(code) + ")";
     return line;
 }
+
+std::string failure_line() { return failure_line(status); }
 
 void guard() {
     if (status == 0) return;

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "platform/core/dos_calls.h"
+#include "platform/core/dos_codes.h"
 #include "platform/core/runtime.h"
 
 namespace dos {
@@ -22,10 +23,6 @@ namespace dos {
 using namespace detail;
 
 namespace {
-
-// DOS gives this code to an operation on a text file opened the other way.
-constexpr std::uint16_t not_open_for_input = 104;
-constexpr std::uint16_t not_open_for_output = 105;
 
 // ---------------------------------------------------------------------------
 // Names.
@@ -150,7 +147,7 @@ bool plain_or_refused(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return true;
     ::close(fd);
-    fail(5);
+    fail(code::access_denied);
     return false;
 }
 
@@ -159,7 +156,7 @@ bool plain_or_refused(int fd) {
 bool fifo_refused(const std::string& name) {
     struct stat st {};
     if (errno != ENXIO || injected || ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return false;
-    fail(5);
+    fail(code::access_denied);
     return true;
 }
 
@@ -193,7 +190,7 @@ int open_existing(const std::string& name, int flags, Call call, bool* write_pro
     }
     if (variant.empty() || variant == name) {
         if (const int fd = open_delivered(name); fd >= 0) return fd;
-        fail(2);
+        fail(code::file_not_found);
         return -1;
     }
     return open_existing(variant, flags, call, write_protected);
@@ -242,7 +239,7 @@ std::string existing_name(const std::string& name) {
         return {};
     }
     if (variant.empty() || variant == name) {
-        fail(2);
+        fail(code::file_not_found);
         return {};
     }
     return variant;
@@ -344,7 +341,7 @@ bool write_all(File& file, const void* data, std::size_t count) {
         }
         file.written = true;
         if (n == 0) {
-            fail(101);
+            fail(code::disk_full);
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -393,7 +390,7 @@ bool fill_text_buffer(File& file) {
 void open_as(File& file, int access, std::uint32_t unit, bool text) {
     if (file.fd >= 0) close_now(file);
     if (bad_name(file)) {
-        fail(3);
+        fail(code::path_not_found);
         return;
     }
     bool write_protected = false;
@@ -408,7 +405,7 @@ void open_as(File& file, int access, std::uint32_t unit, bool text) {
 void create_as(File& file, int access, std::uint32_t unit, bool text) {
     if (file.fd >= 0) close_now(file);
     if (bad_name(file.name)) {
-        fail(3);
+        fail(code::path_not_found);
         return;
     }
     int fd = create_or_truncate(file.name, access);
@@ -443,7 +440,7 @@ void create_file(File& file, std::uint32_t unit) {
 void close_file(File& file) {
     now_doing(file, "close");
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return;
     }
     close_now(file);
@@ -452,7 +449,7 @@ void close_file(File& file) {
 void flush_file(File& file) {
     now_doing(file, "flush");
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return;
     }
     if (!file.written) return;
@@ -485,7 +482,7 @@ bool take_ahead(File& file, void* buffer, std::size_t count, std::size_t want) {
         if (got < 0) return false;
         // Back to the start of the block, so a failed read changes nothing.
         if (got > 0) sys_lseek(file.fd, -static_cast<off_t>(got), SEEK_CUR);
-        fail(100);
+        fail(code::short_read);
         return false;
     }
     file.ahead_size = static_cast<std::size_t>(got);
@@ -500,7 +497,7 @@ bool take_ahead(File& file, void* buffer, std::size_t count, std::size_t want) {
 void read_unit(File& file, void* buffer) {
     now_doing(file, "read");
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return;
     }
     // The second unit read in a row starts reading ahead.
@@ -516,7 +513,7 @@ namespace {
 void read_block_via(File& file, void* buffer, std::size_t units, bool in_place) {
     now_doing(file, "read");
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return;
     }
     const std::size_t count = units * file.unit;
@@ -532,7 +529,7 @@ void read_block_via(File& file, void* buffer, std::size_t units, bool in_place) 
     if (got < 0) return;
     if (got < static_cast<long long>(count)) {
         if (got > 0) sys_lseek(file.fd, -static_cast<off_t>(got), SEEK_CUR);
-        fail(100);
+        fail(code::short_read);
         return;
     }
     if (!in_place) std::memcpy(buffer, scratch.data(), count);
@@ -549,7 +546,7 @@ void read_block_in_place(File& file, void* buffer, std::size_t units) {
 void truncate_units(File& file, std::int32_t units) {
     now_doing(file, "cut back");
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return;
     }
     const off_t length = static_cast<off_t>(units) * static_cast<off_t>(file.unit);
@@ -577,7 +574,7 @@ void truncate_units(File& file, std::int32_t units) {
 void write_unit(File& file, const void* buffer) {
     now_doing(file, "write");
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return;
     }
     if (!give_back_ahead(file)) return;
@@ -586,7 +583,7 @@ void write_unit(File& file, const void* buffer) {
 
 void write_block(File& file, const void* buffer, std::size_t units) {
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return;
     }
     if (!give_back_ahead(file)) return;
@@ -596,7 +593,7 @@ void write_block(File& file, const void* buffer, std::size_t units) {
 void seek_unit(File& file, std::int32_t unit_number) {
     now_doing(file, "seek in");
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return;
     }
     file.read_buffer.clear();
@@ -609,7 +606,7 @@ void seek_unit(File& file, std::int32_t unit_number) {
 std::int32_t file_position(File& file) {
     now_doing(file, "find the position in");
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return 0;
     }
     // Reading in sequence, the descriptor's offset is known from the last
@@ -634,7 +631,7 @@ std::int32_t file_size(File& file) {
 
 bool at_end(File& file) {
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return true;
     }
     // A whole unit read ahead lies before the end.
@@ -653,11 +650,11 @@ void erase_file(File& file) {
     now_doing(file, "erase");
     // DOS refuses to delete a file that is in use.
     if (file.fd >= 0) {
-        fail(5);
+        fail(code::access_denied);
         return;
     }
     if (bad_name(file)) {
-        fail(3);
+        fail(code::path_not_found);
         return;
     }
     if (sys_unlink(file.name.c_str()) == 0) return;
@@ -671,7 +668,7 @@ void erase_file(File& file) {
         return;
     }
     if (variant.empty() || variant == file.name) {
-        fail(2);
+        fail(code::file_not_found);
         return;
     }
     if (sys_unlink(variant.c_str()) != 0) fail_errno(errno, Call::modify);
@@ -680,12 +677,12 @@ void erase_file(File& file) {
 void rename_file(File& file, std::string_view new_name) {
     now_doing(file, "rename");
     if (file.fd >= 0) {
-        fail(5);
+        fail(code::access_denied);
         return;
     }
     std::string target(new_name);
     if (bad_name(file.name) || bad_name(target)) {
-        fail(3);
+        fail(code::path_not_found);
         return;
     }
     std::string source = existing_name(file.name);
@@ -697,7 +694,7 @@ void rename_file(File& file, std::string_view new_name) {
         return;
     }
     if (!clashes.empty()) {
-        fail(5);
+        fail(code::access_denied);
         return;
     }
     int result = sys_rename_noreplace(source.c_str(), target.c_str());
@@ -738,7 +735,7 @@ void create_new_as(File& file, int access, std::uint32_t unit, bool text, bool f
                    const Owner* like = nullptr, NameCase match = NameCase::any) {
     if (file.fd >= 0) close_now(file);
     if (bad_name(file)) {
-        fail(3);
+        fail(code::path_not_found);
         return;
     }
     if (match == NameCase::any && !file.path) {
@@ -748,7 +745,7 @@ void create_new_as(File& file, int access, std::uint32_t unit, bool text, bool f
             return;
         }
         if (!twins.empty()) {
-            fail(5);
+            fail(code::access_denied);
             return;
         }
     }
@@ -814,7 +811,7 @@ void create_work_text(File& file, const Owner& like) {
 std::int64_t file_bytes(File& file) {
     now_doing(file, "measure");
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return 0;
     }
     struct stat st;
@@ -828,7 +825,7 @@ std::int64_t file_bytes(File& file) {
 std::string replace_point(std::string_view name, bool path) {
     std::string at(name);
     if (path ? at.empty() || at.find('\0') != std::string::npos : bad_name(at)) {
-        fail(3);
+        fail(code::path_not_found);
         return {};
     }
     // Links are followed as the system follows them, so that a replace puts
@@ -853,7 +850,7 @@ std::string replace_point(std::string_view name, bool path) {
         }
         if (!S_ISLNK(st.st_mode)) break;
         if (hops == 40) {
-            fail(3);  // a loop of links
+            fail(code::path_not_found);  // a loop of links
             return {};
         }
         std::string target(PATH_MAX, '\0');
@@ -890,12 +887,12 @@ std::string folder_of(const std::string& name) {
 void put_in_place(File& file, std::string target, bool path_allowed) {
     now_doing(file, "put in place");
     if (file.fd >= 0) {
-        fail(5);
+        fail(code::access_denied);
         return;
     }
     if (bad_name(file) || (!path_allowed && bad_name(target)) || target.empty() ||
         target.find('\0') != std::string::npos) {
-        fail(3);
+        fail(code::path_not_found);
         return;
     }
     std::string source = existing_name(file.name);
@@ -1062,7 +1059,7 @@ void open_file_reading(File& file, std::uint32_t unit) {
     struct stat st {};
     if (file.fd >= 0 && sys_fstat(file.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close_now(file);
-        fail(5);
+        fail(code::access_denied);
     }
 }
 
@@ -1076,11 +1073,11 @@ bool folder_takes_files() {
 void write_text(File& file, std::string_view text) {
     now_doing(file, "write");
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return;
     }
     if (file.text && !file.text_output) {
-        fail(not_open_for_output);
+        fail(code::not_open_for_output);
         return;
     }
     write_all(file, text.data(), text.size());
@@ -1098,11 +1095,11 @@ void write_line(File& file, std::string_view text) {
 bool read_line(File& file, std::string& line) {
     now_doing(file, "read");
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return false;
     }
     if (file.text_output) {
-        fail(not_open_for_input);
+        fail(code::not_open_for_input);
         return false;
     }
     std::size_t searched = 0;
@@ -1129,11 +1126,11 @@ bool read_line(File& file, std::string& line) {
 bool text_at_end(File& file) {
     now_doing(file, "read");
     if (file.fd < 0) {
-        fail(103);
+        fail(code::not_open);
         return true;
     }
     if (file.text_output) {
-        fail(not_open_for_input);
+        fail(code::not_open_for_input);
         return true;
     }
     if (!file.read_buffer.empty()) return false;

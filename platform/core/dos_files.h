@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/dos_codes.h"
+
 namespace dos {
 
 struct File {
@@ -161,11 +163,24 @@ bool text_at_end(File& file);
 std::uint16_t io_result();               // returns it and clears it
 std::uint16_t io_status();               // looks without clearing
 void set_io_status(std::uint16_t code);  // for the services themselves and tests
+// Runs one call of these services (or a few that stand or fall together)
+// and gives back its code, 0 when it worked, with the I/O status as it was
+// before: a routine that answers for itself reads each call's code this way.
+template <class Call>
+std::uint16_t code_of(Call&& call) {
+    const std::uint16_t before = io_result();
+    call();
+    const std::uint16_t code = io_result();
+    set_io_status(before);
+    return code;
+}
 // Ends the program with the status as exit code when it is not 0, after a
 // line on standard error naming the file, what failed and the code in words.
 void guard();
 // That line, e.g. "LOGO2.FIG: cannot open (2, file not found)".
 std::string failure_line();
+// The same for `code`, a failure taken out of the status by code_of.
+std::string failure_line(std::uint16_t code);
 // The POSIX errno behind the last failure; 0 when the services failed the
 // call themselves (a bad name, a file not open, a short read).
 int failure_errno();

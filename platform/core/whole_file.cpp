@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/dos_codes.h"
+
 namespace dos {
 
 namespace {
@@ -44,7 +46,7 @@ CopyAnswer begin_copy(NewCopy& copy, std::string_view work_name) {
     if (there != Standing::missing) {
         CopyAnswer a;
         a.end = CopyEnd::in_the_way;
-        a.code = 5;
+        a.code = code::access_denied;
         a.line = copy.work.name + " is in the way (a file this program did not make)";
         return a;
     }
@@ -52,7 +54,7 @@ CopyAnswer begin_copy(NewCopy& copy, std::string_view work_name) {
     // gets the standard mode.
     const Owner like = owner_of(copy.place);
     const std::uint16_t looked = io_status();
-    if (looked != 0 && looked != 2) return failure(copy, CopyEnd::failed);
+    if (looked != 0 && looked != code::file_not_found) return failure(copy, CopyEnd::failed);
     io_result();
     if (looked == 0)
         create_work_text(copy.work, like);

@@ -26,7 +26,7 @@ enum class CopyEnd {
 // One answer for every step; the I/O status is left cleared.
 struct CopyAnswer {
     CopyEnd end = CopyEnd::done;
-    std::uint16_t code = 0;  // the I/O status of the failing step; 5 for in_the_way
+    std::uint16_t code = 0;  // the I/O status of the failing step; access_denied for in_the_way
     int error = 0;           // the POSIX errno behind it, 0 when none
     std::string line;        // for the user: what failed, on which file
     bool done() const { return end == CopyEnd::done; }

@@ -121,8 +121,9 @@ TEST_F(Journal, OnlyThisEditionsOwnIsTakenAndAnyOtherStays) {
         // under the lock, is a leftover of a program that ended: finished.
         pairstore::Pair pair;
         pairstore::bind_pair(pair, own, "LOG.DTA", "LOG.IDX");
-        EXPECT_EQ(pairstore::correction_blocked(pair) == pairstore::CorrectionBlock::journal_in_the_way,
-                  c.origin == JournalOrigin::foreign || c.twin);
+        EXPECT_EQ(
+            pairstore::correction_blocked(pair).outcome == pairstore::CorrectionBlock::journal_in_the_way,
+            c.origin == JournalOrigin::foreign || c.twin);
 
         pairstore::finish_pending_correction(own);
         EXPECT_EQ(dos::io_result(), 0);
@@ -156,7 +157,7 @@ TEST_F(Journal, AnotherProgramsCorrectionInProgressIsWaitedFor) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         pairstore::Pair pair;
         pairstore::bind_pair(pair, own, "LOG.DTA", "LOG.IDX");
-        const pairstore::CorrectionBlock blocked = pairstore::correction_blocked(pair);
+        const pairstore::CorrectionBlock blocked = pairstore::correction_blocked(pair).outcome;
         EXPECT_EQ(blocked, hold_ms < pairstore::lock_wait_ms ? pairstore::CorrectionBlock::none
                                                              : pairstore::CorrectionBlock::busy);
         int status = 0;

@@ -113,7 +113,7 @@ protected:
 TEST_F(Deletion, TheFirstAMiddleTheLastAndTheOnlyCardGo) {
     for (const auto& [n, k] : {std::pair{5, 0}, {5, 2}, {5, 4}, {1, 0}}) {
         make_pair(n);
-        EXPECT_EQ(compact_pair(pair_, k), Compaction::deleted) << n << " " << k;
+        EXPECT_EQ(compact_pair(pair_, k).outcome, Compaction::deleted) << n << " " << k;
         EXPECT_TRUE(pair_is(without(n, k))) << "card " << k << " of " << n;
         EXPECT_TRUE(no_work_files());
         EXPECT_EQ(dos::io_result(), 0);
@@ -126,13 +126,13 @@ TEST_F(Deletion, APartialCardAtTheEndIsLeftBehindAndTheIndexFollowsTheCards) {
     cards.insert(cards.end(), 10, 'x');
     put("LOG.DTA", cards);
     put("LOG.IDX", cards_of(range(4), true));  // one entry too many
-    EXPECT_EQ(compact_pair(pair_, 1), Compaction::deleted);
+    EXPECT_EQ(compact_pair(pair_, 1).outcome, Compaction::deleted);
     EXPECT_TRUE(pair_is({0, 2}));
 
     // An index shorter than its cards gets the missing entries from them.
     put("LOG.DTA", cards_of(range(4)));
     put("LOG.IDX", cards_of(range(1), true));
-    EXPECT_EQ(compact_pair(pair_, 2), Compaction::deleted);
+    EXPECT_EQ(compact_pair(pair_, 2).outcome, Compaction::deleted);
     EXPECT_TRUE(pair_is({0, 1, 3}));
 }
 
@@ -144,7 +144,7 @@ TEST_F(Deletion, LengthBytesAboveTheirCapacityAreCutInTheCopies) {
     entries[E + key1.offset] = 250;
     put("LOG.DTA", cards);
     put("LOG.IDX", entries);
-    EXPECT_EQ(compact_pair(pair_, 0), Compaction::deleted);
+    EXPECT_EQ(compact_pair(pair_, 0).outcome, Compaction::deleted);
     EXPECT_EQ(contents("LOG.DTA")[key1.offset], key1.capacity);
     EXPECT_EQ(contents("LOG.IDX")[key1.offset], key1.capacity);
 }
@@ -161,14 +161,14 @@ TEST_F(Deletion, APrivatePairStaysPrivateAcrossADeletionAndACorrection) {
         make_pair(3);
         fs::permissions("LOG.DTA", cards_mode);
         fs::permissions("LOG.IDX", index_mode);
-        ASSERT_EQ(compact_pair(pair_, 1), Compaction::deleted);
+        ASSERT_EQ(compact_pair(pair_, 1).outcome, Compaction::deleted);
         EXPECT_EQ(mode("LOG.DTA"), cards_mode);
         EXPECT_EQ(mode("LOG.IDX"), index_mode);
         EXPECT_EQ(mode("LOG.HIS"), cards_mode);
 
         fs::remove("LOG.HIS");
         const Bytes shown = card_bytes(0), corrected = card_bytes(7), entry = entry_bytes(7);
-        ASSERT_EQ(pairstore::correct_card(pair_, 0, shown.data(), corrected.data(), entry.data()),
+        ASSERT_EQ(pairstore::correct_card(pair_, 0, shown.data(), corrected.data(), entry.data()).outcome,
                   pairstore::Correction::corrected);
         pairstore::close_pair(pair_);
         EXPECT_EQ(mode("LOG.DTA"), cards_mode);
@@ -181,7 +181,7 @@ TEST_F(Deletion, AWorkFileOfAnotherOriginIsNeverTakenOver) {
     make_pair(3);
     for (const char* name : {"TEMP.DTA", "temp.nme"}) {
         put(name, "someone's card file");
-        EXPECT_EQ(compact_pair(pair_, 1), Compaction::in_the_way) << name;
+        EXPECT_EQ(compact_pair(pair_, 1).outcome, Compaction::in_the_way) << name;
         EXPECT_TRUE(pair_is(range(3)));
         EXPECT_TRUE(finish_pending_deletion()) << "no marker: nothing of a deletion";
         EXPECT_EQ(contents(name), Bytes({'s', 'o', 'm', 'e', 'o', 'n', 'e', '\'', 's', ' ', 'c', 'a', 'r',
@@ -193,7 +193,7 @@ TEST_F(Deletion, AWorkFileOfAnotherOriginIsNeverTakenOver) {
     make_pair(2);
     fs::rename("LOG.DTA", "TEMP.DTA");
     fs::rename("LOG.IDX", "TEMP.IDX");
-    EXPECT_EQ(compact_pair(pair_, 0), Compaction::in_the_way);
+    EXPECT_EQ(compact_pair(pair_, 0).outcome, Compaction::in_the_way);
     EXPECT_EQ(contents("TEMP.DTA"), cards_of(range(2)));
 }
 
@@ -272,7 +272,7 @@ TEST_F(Deletion, EveryFailingCallLeavesTheOldPairOrTheNew) {
     constexpr int n = 5, k = 2;
     make_pair(n);
     seam::reset();
-    ASSERT_EQ(compact_pair(pair_, k), Compaction::deleted);
+    ASSERT_EQ(compact_pair(pair_, k).outcome, Compaction::deleted);
     const int calls = seam::calls_made();
     ASSERT_GT(calls, 20);
     for (const bool onward : {false, true}) {
@@ -283,8 +283,9 @@ TEST_F(Deletion, EveryFailingCallLeavesTheOldPairOrTheNew) {
                 seam::fail_from(call, ENOSPC);
             else
                 seam::fail_call(call, EIO);
-            const Compaction result = compact_pair(pair_, k);
-            const std::uint16_t status = dos::io_result();
+            const auto answer = compact_pair(pair_, k);
+            const Compaction result = answer.outcome;
+            const std::uint16_t status = answer.code;
             seam::reset();
             const std::string at = (onward ? "from call " : "at call ") + std::to_string(call);
             const bool old_pair = pair_is(range(n)), new_pair = pair_is(without(n, k));
@@ -293,7 +294,7 @@ TEST_F(Deletion, EveryFailingCallLeavesTheOldPairOrTheNew) {
             }
             if (result == Compaction::failed) {
                 EXPECT_TRUE(old_pair) << at;
-                EXPECT_NE(status, 0) << at << ": a failure stays in the I/O status";
+                EXPECT_NE(status, 0) << at << ": a failure comes with its code";
             }
             EXPECT_TRUE(finish_pending_deletion()) << at << ", left: " << listing();
             EXPECT_TRUE(no_work_files()) << at;
@@ -320,7 +321,7 @@ TEST_F(Deletion, AProgramStoppedAtAnyCallLosesNoCard) {
         if (child == 0) {
             seam::reset();
             seam::stop_at(call);
-            _exit(compact_pair(pair_, k) == Compaction::deleted ? 0 : 1);
+            _exit(compact_pair(pair_, k).outcome == Compaction::deleted ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);

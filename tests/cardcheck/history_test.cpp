@@ -68,7 +68,7 @@ public:
         pairstore::Pair p;
         pairstore::bind_pair(p, e, "CARDS.DTA", "CARDS.IDX");
         for (const auto& [kind, call] : kept)
-            ASSERT_EQ(pairstore::keep_card(p, kind, card_of(e, call)), pairstore::Kept::kept);
+            ASSERT_EQ(pairstore::keep_card(p, kind, card_of(e, call)).outcome, pairstore::Kept::kept);
     }
 };
 

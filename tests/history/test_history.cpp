@@ -111,8 +111,8 @@ TEST_F(History, EachEditionKeepsItsCardsInTheDocumentedBytes) {
         fs::remove("CARDS.HIS");
         const Pair p = pair_of(*e);
         const Bytes a = card(*e, "DL1ABC"), b = card(*e, "W1AW");
-        ASSERT_EQ(keep_card(p, ChangeKind::deletion, a), Kept::kept);
-        ASSERT_EQ(keep_card(p, ChangeKind::correction, b), Kept::kept);
+        ASSERT_EQ(keep_card(p, ChangeKind::deletion, a).outcome, Kept::kept);
+        ASSERT_EQ(keep_card(p, ChangeKind::correction, b).outcome, Kept::kept);
         EXPECT_EQ(dos::io_result(), 0);
         Bytes expected = header_bytes(*e);
         for (const auto& [kind, c] : {std::pair{'D', a}, std::pair{'C', b}}) {
@@ -172,24 +172,23 @@ TEST_F(History, AStrangersFileUnderItsNameIsNeverWrittenAndRefusesTheChange) {
         const std::string target = c.link_to != nullptr ? (outside / c.link_to).string() : "CARDS.HIS";
         write(target, c.bytes);
         if (c.link_to != nullptr) fs::create_symlink(target, "CARDS.HIS");
-        std::string blocking;
-        EXPECT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A"), &blocking),
-                  Kept::not_history)
-            << c.what;
-        EXPECT_EQ(blocking, c.in_way) << c.what;
+        const auto kept = keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A"));
+        EXPECT_EQ(kept.outcome, Kept::not_history) << c.what;
+        EXPECT_EQ(kept.line, c.in_way) << c.what;
+        EXPECT_EQ(kept.code, 0) << c.what;
         EXPECT_EQ(dos::io_result(), 0) << c.what;
         EXPECT_EQ(read(target), c.bytes) << c.what;
         EXPECT_FALSE(fs::exists("CARDS.HIS.$$$")) << c.what;
-        EXPECT_EQ(history_in_the_way(pair_of(edition2)), c.in_way) << c.what;
+        EXPECT_EQ(history_in_the_way(pair_of(edition2)).line, c.in_way) << c.what;
     }
     fs::remove("CARDS.HIS");
     write((outside / "real.his").string(), header_bytes(edition2));
     fs::create_symlink(outside / "real.his", "CARDS.HIS");
-    EXPECT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A")), Kept::kept);
+    EXPECT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A")).outcome, Kept::kept);
     EXPECT_EQ(read((outside / "real.his").string()).size(), H + history_entry_size(edition2))
         << "a link to a history is kept at its target";
     EXPECT_TRUE(fs::is_symlink("CARDS.HIS"));
-    EXPECT_EQ(history_in_the_way(pair_of(edition2)), "");
+    EXPECT_EQ(history_in_the_way(pair_of(edition2)).outcome, HistoryPlace::free);
     fs::remove_all(outside);
 }
 
@@ -204,11 +203,10 @@ TEST_F(History, AFolderAFifoOrADanglingLinkIsInTheWayAndNothingWaits) {
     for (const auto& [what, make] : cases) {
         fs::remove_all("CARDS.HIS");
         make();
-        std::string blocking;
-        EXPECT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A"), &blocking),
-                  Kept::not_history)
-            << what;
-        EXPECT_EQ(blocking, "CARDS.HIS") << what;
+        const auto kept = keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A"));
+        EXPECT_EQ(kept.outcome, Kept::not_history) << what;
+        EXPECT_EQ(kept.line, "CARDS.HIS") << what;
+        EXPECT_EQ(kept.code, 0) << what;
         EXPECT_EQ(dos::io_result(), 0) << what;
         HistoryReader h;
         ASSERT_TRUE(open_history("CARDS.HIS", h)) << what;
@@ -254,9 +252,10 @@ TEST_F(History, AWorkFileLeftByAStoppedWriteIsRemovedAStrangersIsKept) {
         fs::remove("CARDS.HIS");
         fs::remove_all("CARDS.HIS.$$$");
         c.make();
-        std::string blocking;
-        const Kept kept =
-            keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "NEW"), &blocking);
+        const auto answer = keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "NEW"));
+        const Kept kept = answer.outcome;
+        const std::string& blocking = answer.line;
+        EXPECT_EQ(answer.code, 0) << c.what;
         EXPECT_EQ(dos::io_result(), 0) << c.what;
         if (c.ours) {
             EXPECT_EQ(kept, Kept::kept) << c.what;
@@ -280,14 +279,16 @@ TEST_F(History, ANewHistoryTakesTheCardFilesMode) {
     for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0664)}) {
         fs::remove("CARDS.HIS");
         fs::permissions("CARDS.DTA", mode);
-        ASSERT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A")), Kept::kept);
+        ASSERT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A")).outcome,
+                  Kept::kept);
         EXPECT_EQ(fs::status("CARDS.HIS").permissions() & fs::perms::all, mode) << static_cast<int>(mode);
     }
 }
 
 TEST_F(History, ALinkUnderItsNameIsNeitherFollowedToMakeAFileNorTakenOver) {
     fs::create_symlink("elsewhere.txt", "CARDS.HIS");
-    EXPECT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A")), Kept::not_history);
+    EXPECT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, card(edition2, "K1A")).outcome,
+              Kept::not_history);
     EXPECT_FALSE(fs::exists("elsewhere.txt"));
     EXPECT_TRUE(fs::is_symlink("CARDS.HIS"));
 }
@@ -301,7 +302,7 @@ TEST_F(History, ACutShortEntryIsItsOwnAndIsWrittenOver) {
     torn.insert(torn.end(), whole_first.begin(), whole_first.end());
     torn.insert(torn.end(), whole_first.begin(), whole_first.begin() + 100);
     write("CARDS.HIS", torn);
-    ASSERT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, next), Kept::kept);
+    ASSERT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, next).outcome, Kept::kept);
     HistoryReader h;
     ASSERT_TRUE(open_history("CARDS.HIS", h));
     EXPECT_EQ(h.count, 2);
@@ -339,7 +340,7 @@ TEST_F(History, PastItsBoundTheOldestAreDroppedThroughAWorkFile) {
     // The calls of an append that needs no rewrite; the rewrite's come after.
     write("CARDS.HIS", header_bytes(e));
     seam::reset();
-    ASSERT_EQ(keep_card(pair_of(e), ChangeKind::deletion, card(e, "X")), Kept::kept);
+    ASSERT_EQ(keep_card(pair_of(e), ChangeKind::deletion, card(e, "X")).outcome, Kept::kept);
     const int append_calls = seam::calls_made();
     for (const Case& c : cases) {
         write("CARDS.HIS", full);
@@ -354,7 +355,7 @@ TEST_F(History, PastItsBoundTheOldestAreDroppedThroughAWorkFile) {
         // does every call after them: the work file stays behind.
         if (c.fault != nullptr) seam::fail_from(append_calls + 6, ENOSPC);
         const Bytes newest = card(e, "NEWEST");
-        EXPECT_EQ(keep_card(pair_of(e), ChangeKind::deletion, newest), Kept::kept) << c.what;
+        EXPECT_EQ(keep_card(pair_of(e), ChangeKind::deletion, newest).outcome, Kept::kept) << c.what;
         seam::reset();
         EXPECT_EQ(dos::io_result(), 0) << c.what;
         HistoryReader h;
@@ -372,7 +373,7 @@ TEST_F(History, PastItsBoundTheOldestAreDroppedThroughAWorkFile) {
         } else if (c.fault != nullptr) {
             // What the stopped trim left is ours: the next change starts it anew.
             EXPECT_TRUE(fs::exists("CARDS.HIS.$$$")) << c.what;
-            EXPECT_EQ(keep_card(pair_of(e), ChangeKind::deletion, newest), Kept::kept) << c.what;
+            EXPECT_EQ(keep_card(pair_of(e), ChangeKind::deletion, newest).outcome, Kept::kept) << c.what;
             ASSERT_TRUE(open_history("CARDS.HIS", h));
             EXPECT_EQ(h.count, history_cards_after_trim) << c.what;
             close_history(h);
@@ -397,7 +398,7 @@ TEST_F(History, AStopAtAnyCallOfTheTrimIsMendedByTheNextChange) {
     }
     write("CARDS.HIS", full);
     seam::reset();
-    ASSERT_EQ(keep_card(pair_of(e), ChangeKind::deletion, card(e, "STOPPED")), Kept::kept);
+    ASSERT_EQ(keep_card(pair_of(e), ChangeKind::deletion, card(e, "STOPPED")).outcome, Kept::kept);
     const int calls = seam::calls_made();
     seam::reset();
     int left_behind = 0;
@@ -420,7 +421,8 @@ TEST_F(History, AStopAtAnyCallOfTheTrimIsMendedByTheNextChange) {
         ASSERT_TRUE(open_history("CARDS.HIS", h)) << "call " << n;
         ASSERT_EQ(h.state, HistoryReader::State::history) << "call " << n;
         close_history(h);
-        ASSERT_EQ(keep_card(pair_of(e), ChangeKind::deletion, card(e, "NEXT")), Kept::kept) << "call " << n;
+        ASSERT_EQ(keep_card(pair_of(e), ChangeKind::deletion, card(e, "NEXT")).outcome, Kept::kept)
+            << "call " << n;
         EXPECT_EQ(dos::io_result(), 0) << "call " << n;
         ASSERT_TRUE(open_history("CARDS.HIS", h));
         EXPECT_LE(h.count, max_history_cards) << "call " << n;
@@ -443,15 +445,16 @@ TEST_F(History, EveryFailingCallKeepsTheCardOrSaysSo) {
         for (int n = 1;; ++n) {
             fs::remove("CARDS.HIS");
             if (existing) {
-                ASSERT_EQ(keep_card(p, ChangeKind::deletion, old_card), Kept::kept);
+                ASSERT_EQ(keep_card(p, ChangeKind::deletion, old_card).outcome, Kept::kept);
             }
             dos::io_result();
             const Bytes before = existing ? read("CARDS.HIS") : Bytes{};
             seam::fail_call(n, EIO);
-            const Kept kept = keep_card(p, ChangeKind::correction, new_card);
+            const auto answer = keep_card(p, ChangeKind::correction, new_card);
+            const Kept kept = answer.outcome;
             const int made = seam::calls_made();
             seam::reset();
-            const std::uint16_t status = dos::io_result();
+            const std::uint16_t status = answer.code;
             HistoryReader h;
             ASSERT_TRUE(open_history("CARDS.HIS", h));
             const std::int32_t count = h.count;

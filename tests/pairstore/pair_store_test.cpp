@@ -76,28 +76,27 @@ protected:
 };
 
 TEST_F(ShortenedPair, TheListingEndsAtTheCardsThatAreThere) {
-    ASSERT_EQ(open_listing(pair_), 3);
-    std::int32_t k = -1;
-    std::uint16_t failed = 0;
-    ASSERT_EQ(next_card(pair_, unit_.data(), k, failed), Step::got);
+    ASSERT_EQ(open_listing(pair_).value, 3);
+    const auto first = next_card(pair_, unit_.data());
+    ASSERT_EQ(first.outcome, Step::got);
     cut_to_one_card();
-    EXPECT_EQ(next_card(pair_, unit_.data(), k, failed), Step::shortened);
-    EXPECT_EQ(k, 0);
+    EXPECT_EQ(next_card(pair_, unit_.data()).outcome, Step::shortened);
+    EXPECT_EQ(first.value, 0);
     EXPECT_EQ(dos::io_result(), 0) << "no failure is left for the next write probe";
 }
 
 TEST_F(ShortenedPair, TheSearchTellsACutFromAnIndexThatIsOnlyLonger) {
-    ASSERT_EQ(open_scan(pair_), 0);
-    std::uint16_t failed = 0;
+    ASSERT_EQ(open_scan(pair_).code, 0);
     cut_to_one_card();
-    EXPECT_EQ(read_card(pair_, 0, unit_.data(), failed), Step::got);
-    EXPECT_EQ(read_card(pair_, 2, unit_.data(), failed), Step::shortened);
+    EXPECT_EQ(read_card(pair_, 0, unit_.data()).outcome, Step::got);
+    EXPECT_EQ(read_card(pair_, 2, unit_.data()).outcome, Step::shortened);
     close_pair(pair_);
     dos::io_result();
     // Opened on the short card file, the entries past it are only passed by.
-    ASSERT_EQ(open_scan(pair_), 0);
-    EXPECT_EQ(read_card(pair_, 2, unit_.data(), failed), Step::missing);
-    EXPECT_EQ(failed, 0);
+    ASSERT_EQ(open_scan(pair_).code, 0);
+    const auto passed = read_card(pair_, 2, unit_.data());
+    EXPECT_EQ(passed.outcome, Step::missing);
+    EXPECT_EQ(passed.code, 0);
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
         // stranger's file stands in the history's place.
         pairstore::Pair pair;
         pairstore::bind_pair(pair, *p.edition, p.card_name, p.index_name);
-        const std::string in_way = pairstore::history_in_the_way(pair);
+        const std::string in_way = pairstore::history_in_the_way(pair).line;
         if (!in_way.empty())
             out << in_way << ": not a history of this pair's cards; no card is deleted or corrected until "
                 << "it is moved away\n";

@@ -276,8 +276,7 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
     if (pairstore::open_as_found(pair) && pair.read_only)
         throw Refusal{pair.record_name +
                       ": read-only (its files or its folder may not be written); nothing written"};
-    std::int32_t number = 0;
-    const pairstore::Opened opened = pairstore::open_for_append(pair, number);
+    const auto opened = pairstore::open_for_append(pair);
     auto give_up = [&](const std::string& line) {
         const std::uint16_t code = dos::io_result();
         pairstore::close_checked(pair.record_file);
@@ -286,11 +285,11 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
         dos::set_io_status(code);
         return Refusal{line};
     };
-    if (opened == pairstore::Opened::full)
+    if (opened.is(pairstore::Opened::full))
         throw give_up(pair.record_name + ": holds " + std::to_string(pairstore::max_cards) +
                       " cards, the most a card file can; nothing written");
-    if (opened == pairstore::Opened::failed) throw give_up(dos::failure_line() + "; nothing written");
-    if (opened == pairstore::Opened::busy) throw give_up(busy_line(base));
+    if (opened.is(pairstore::Opened::failed)) throw give_up(opened.line + "; nothing written");
+    if (opened.is(pairstore::Opened::busy)) throw give_up(busy_line(base));
     // Put back twice by mistake, a card would stand twice in the pair.
     if (!again) {
         std::int32_t there = -1;
@@ -306,17 +305,18 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
     }
     pairstore::Bytes entry(static_cast<std::size_t>(e.entry_size));
     pairstore::entry_of(e, c.card.data(), entry.data());
-    const pairstore::Append appended = pairstore::append_card(pair, number, c.card.data(), entry.data());
-    if (appended == pairstore::Append::damaged)
-        throw give_up(dos::failure_line() + "; the disk kept a part of the card, cardcheck " + base +
+    const auto appended = pairstore::append_card(pair, c.card.data(), entry.data());
+    if (appended.is(pairstore::Append::damaged))
+        throw give_up(appended.line + "; the disk kept a part of the card, cardcheck " + base +
                       " tells what");
-    if (appended == pairstore::Append::not_stored) throw give_up(dos::failure_line() + "; nothing written");
-    if (appended == pairstore::Append::busy) throw give_up(busy_line(base));
-    const bool cards_closed = pairstore::close_checked(pair.record_file);
-    const bool index_closed = pairstore::close_checked(pair.index_file);
-    if (!cards_closed || !index_closed)
-        throw Refusal{dos::failure_line() + "; the card may not be on the disk, cardcheck " + base +
-                      " tells what"};
+    if (appended.is(pairstore::Append::not_stored)) throw give_up(appended.line + "; nothing written");
+    if (appended.is(pairstore::Append::busy)) throw give_up(busy_line(base));
+    const std::int32_t number = appended.value;
+    const auto cards_closed = pairstore::close_checked(pair.record_file);
+    const auto index_closed = pairstore::close_checked(pair.index_file);
+    if (!cards_closed.is(pairstore::Saved::saved) || !index_closed.is(pairstore::Saved::saved))
+        throw Refusal{(cards_closed.code != 0 ? cards_closed.line : index_closed.line) +
+                      "; the card may not be on the disk, cardcheck " + base + " tells what"};
     out << pair.record_name << ": card " << typed << " of " << name << " (" << call_sign_of(e, c.card)
         << ") put back as card " << number + 1 << "; the history keeps it\n";
     return 0;
