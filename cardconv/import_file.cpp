@@ -1,11 +1,15 @@
 #include "cardconv/import_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 #include "cardconv/convert.h"
 #include "cardconv/exchange/import_map.h"
@@ -91,6 +95,37 @@ std::set<std::string> known_names(const pairstore::Edition& e) {
     return names;
 }
 
+// The keys of the duplicate check in one block of text, found through a
+// table of their hashes: no allocation for each key.
+class KeySet {
+public:
+    explicit KeySet(std::size_t most) : slots_(std::bit_ceil(most * 2 + 16)) { text_.reserve(most * 16); }
+
+    // False when the key was there already.
+    bool insert(std::string_view key) {
+        const std::uint64_t hash = std::hash<std::string_view>{}(key);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.at == empty) {
+                slot = {hash, text_.size(), key.size()};
+                text_ += key;
+                return true;
+            }
+            if (slot.hash == hash && std::string_view(text_).substr(slot.at, slot.size) == key) return false;
+        }
+    }
+
+private:
+    static constexpr std::size_t empty = SIZE_MAX;
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t at = empty, size = 0;
+    };
+    std::vector<Slot> slots_;
+    std::string text_;
+};
+
 }  // namespace
 
 void import_without_screen(const ImportChoice& choice) {
@@ -125,24 +160,31 @@ void import_without_screen(const ImportChoice& choice) {
     good.reserve(static_cast<std::size_t>(pairstore::max_cards + 1) * record_size);
     std::map<std::string, std::int64_t> no_place;
     int folded = 0, line_ends = 0;
+    exchange::CardOfRecord c;  // its lists are used again from record to record
     const exchange::RecordSink each = [&](exchange::Record& r) {
-        const std::string where = file + ": record " + std::to_string(r.number) + ": ";
+        const auto where = [&] { return file + ": record " + std::to_string(r.number) + ": "; };
         if (!r.problem.empty()) {
-            say(where + "refused: " + r.problem);
+            say(where() + "refused: " + r.problem);
             ++counts.refused;
             return;
         }
-        exchange::CardOfRecord c = exchange::card_of_record(e, r);
+        c.refusal.clear();
+        c.cut.clear();
+        c.no_place.clear();
+        c.folded = c.line_ends = 0;
+        const std::size_t at = good.size();
+        good.resize(at + record_size);
+        exchange::card_into(e, r, good.data() + at, c);
         if (!c.refusal.empty()) {
-            say(where + "refused: " + c.refusal);
+            good.resize(at);
+            say(where() + "refused: " + c.refusal);
             ++counts.refused;
             return;
         }
-        for (const std::string& cut : c.cut) say(where + cut);
+        for (const std::string& cut : c.cut) say(where() + cut);
         for (const std::string& name : c.no_place) ++no_place[name];
         folded += c.folded;
         line_ends += c.line_ends;
-        good.insert(good.end(), c.card.begin(), c.card.end());
         ++good_count;
     };
     const exchange::Read read = exchange::read_any(bytes, &each);
@@ -185,12 +227,11 @@ void import_without_screen(const ImportChoice& choice) {
     }
     // Duplicates: of a card of the pair, or of an earlier record of the file.
     auto choose = [&](const std::uint8_t* entries, std::int32_t n, pairstore::ImportBatch& batch) {
-        std::unordered_set<std::string> seen;
-        if (!choice.keep_duplicates) seen.reserve(static_cast<std::size_t>(n + good_count));
+        KeySet seen(choice.keep_duplicates ? 0 : static_cast<std::size_t>(n + good_count));
+        std::string key;
         if (!choice.keep_duplicates)
             for (std::int32_t k = 0; k < n; ++k) {
-                const std::string key =
-                    exchange::duplicate_key(e, entries + static_cast<std::size_t>(k) * e.entry_size);
+                exchange::duplicate_key_into(e, entries + static_cast<std::size_t>(k) * e.entry_size, key);
                 if (!key.empty()) seen.insert(key);
             }
         batch.cards.clear();
@@ -205,8 +246,8 @@ void import_without_screen(const ImportChoice& choice) {
         std::size_t kept = 0;
         for (std::size_t at = 0; at < good.size(); at += record_size) {
             const std::uint8_t* card = good.data() + at;
-            const std::string key = exchange::duplicate_key(e, card);
-            if (!key.empty() && !seen.insert(key).second) {
+            exchange::duplicate_key_into(e, card, key);
+            if (!key.empty() && !seen.insert(key)) {
                 ++counts.duplicates;
                 continue;
             }
