@@ -1,5 +1,7 @@
 #include "cardconv/import_file.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -53,8 +56,25 @@ struct Counts {
     plat::exit_program(code);
 }
 
+// A block of tens of megabytes (the file, a full pair's cards) is better
+// taken in large pages: the faults of small ones cost more than filling it.
+// Only advice; the block is the same without it.
+void large_pages(void* block, std::size_t size) {
+    constexpr std::uintptr_t huge = 2u << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(block) + huge - 1) & ~(huge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(huge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// The file's bytes, read in one go into a block of their size.
+struct FileBytes {
+    std::unique_ptr<char[]> block;
+    std::size_t size = 0;
+    std::string_view view() const { return {block.get(), size}; }
+};
+
 // The bytes of the file to import, or the line and code of why not.
-bool read_whole(const std::string& name, std::string& bytes, std::string& failure, int& code) {
+bool read_whole(const std::string& name, FileBytes& bytes, std::string& failure, int& code) {
     dos::File f;
     if (name.find('/') != std::string::npos)
         dos::assign_path(f, name);
@@ -72,8 +92,11 @@ bool read_whole(const std::string& name, std::string& bytes, std::string& failur
         return false;
     }
     if (dos::io_status() == 0 && size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        dos::read_block(f, bytes.data(), bytes.size());
+        // Not filled first: the read fills it or fails.
+        bytes.size = static_cast<std::size_t>(size);
+        bytes.block.reset(new char[bytes.size]);
+        large_pages(bytes.block.get(), bytes.size);
+        dos::read_block(f, bytes.block.get(), bytes.size);
     }
     if (f.fd >= 0) dos::close_file(f);
     if (dos::io_status() != 0) {
@@ -145,7 +168,8 @@ void import_without_screen(const ImportChoice& choice) {
     const std::string& file = choice.file;
     Counts counts;
 
-    std::string bytes, failure;
+    FileBytes bytes;
+    std::string failure;
     int code = 0;
     if (!read_whole(file, bytes, failure, code)) {
         say(file + " was not imported: " + failure + "; " + record_name + " is as it was");
@@ -158,6 +182,7 @@ void import_without_screen(const ImportChoice& choice) {
     const auto record_size = static_cast<std::size_t>(e.record_size);
     // Room for a full pair at once: its pages are only taken as they are written.
     good.reserve(static_cast<std::size_t>(pairstore::max_cards + 1) * record_size);
+    large_pages(good.data(), good.capacity());
     std::map<std::string, std::int64_t> no_place;
     int folded = 0, line_ends = 0;
     exchange::CardOfRecord c;  // its lists are used again from record to record
@@ -187,8 +212,8 @@ void import_without_screen(const ImportChoice& choice) {
         line_ends += c.line_ends;
         ++good_count;
     };
-    const exchange::Read read = exchange::read_any(bytes, &each);
-    bytes = std::string();
+    const exchange::Read read = exchange::read_any(bytes.view(), &each);
+    bytes = FileBytes();
     counts.read = read.count;
     if (!read.problem.empty()) say(file + ": " + read.problem);
     if (read.kind == exchange::FileKind::csv && !read.columns.empty()) {

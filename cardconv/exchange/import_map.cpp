@@ -61,9 +61,9 @@ struct Names {
         }
     }
     const Slot* find(std::string_view name) const {
-        if (name.size() > longest) return nullptr;
+        if (name.empty() || name.size() > longest) return nullptr;
         for (const auto& [known, slot] : by_length[name.size()])
-            if (known == name) return &slot;
+            if (known.front() == name.front() && known == name) return &slot;
         return nullptr;
     }
 };
@@ -73,10 +73,11 @@ const Names& names_of(const pairstore::Edition& e) {
     return e.number == 1 ? one : two;
 }
 
+// Without an early way out, so that the loop goes many bytes at a time.
 bool printable_ascii(std::string_view s) {
-    for (const char c : s)
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) return false;
-    return true;
+    bool outside = false;
+    for (const char c : s) outside |= static_cast<unsigned char>(c - 32) > 94;
+    return !outside;
 }
 
 }  // namespace
@@ -121,36 +122,40 @@ void card_into(const pairstore::Edition& e, const Record& r, std::uint8_t* card,
         // ADIF's date as the cards are typed: in the Buddhist calendar.
         if (from == f_std && m.kind == Kind::date)
             if (const auto d = buddhist_date(text)) text = changed = *d;
-        // A multi-line text (ADIF's notes, a CSV cell over two lines) has
-        // line ends the letter set has no code for: each is one blank.
-        if (std::any_of(text.begin(), text.end(),
-                        [](char c) { return c == '\r' || c == '\n' || c == '\t'; })) {
-            std::string flat;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-                const bool blank = text[i] == '\r' || text[i] == '\n' || text[i] == '\t';
-                out.line_ends += blank;
-                flat += blank ? ' ' : text[i];
-            }
-            changed = std::move(flat);
-            text = changed;
-        }
-        // Printable ASCII is its own code; anything else goes through the table.
-        std::string converted;
+        // Printable ASCII, most texts, is its own code and needs nothing more.
         std::string_view stored = text;
+        std::string converted;
         if (!printable_ascii(text)) {
-            letters::FromUtf8 codes = letters::from_utf8(text);
-            if (!codes.ok) {
-                out.refusal =
-                    from->name + " holds " + letters::code_point_name(codes.missing) +
-                    (codes.missing == 0xFFFD ? " (bytes that are not UTF-8, or a sign for a lost character)"
-                                             : "") +
-                    ", which the letter set lacks";
-                return;
+            // A multi-line text (ADIF's notes, a CSV cell over two lines) has
+            // line ends the letter set has no code for: each is one blank.
+            if (std::any_of(text.begin(), text.end(),
+                            [](char c) { return c == '\r' || c == '\n' || c == '\t'; })) {
+                std::string flat;
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+                    const bool blank = text[i] == '\r' || text[i] == '\n' || text[i] == '\t';
+                    out.line_ends += blank;
+                    flat += blank ? ' ' : text[i];
+                }
+                changed = std::move(flat);
+                text = changed;
             }
-            out.folded += codes.folded;
-            converted = std::move(codes.codes);
-            stored = converted;
+            // Anything else but printable ASCII goes through the table.
+            stored = text;
+            if (!printable_ascii(text)) {
+                letters::FromUtf8 codes = letters::from_utf8(text);
+                if (!codes.ok) {
+                    out.refusal = from->name + " holds " + letters::code_point_name(codes.missing) +
+                                  (codes.missing == 0xFFFD
+                                       ? " (bytes that are not UTF-8, or a sign for a lost character)"
+                                       : "") +
+                                  ", which the letter set lacks";
+                    return;
+                }
+                out.folded += codes.folded;
+                converted = std::move(codes.codes);
+                stored = converted;
+            }
         }
         const records::Field& field = e.fields[static_cast<std::size_t>(m.field)];
         if (m.number_field) {
