@@ -390,10 +390,11 @@ ImportOutcome import_cards(Pair& pair, const ChooseCards& choose, bool dry_run) 
     importing = true;
     dos::seek_unit(pair.record_file, cards);
     dos::seek_unit(pair.index_file, cards);
+    // Sent on to the disk as they are written: the flushes below wait less.
     if (steps.ok())
-        dos::write_block(pair.record_file, batch.cards.data(), static_cast<std::size_t>(batch.count));
+        dos::write_block_out(pair.record_file, batch.cards.data(), static_cast<std::size_t>(batch.count));
     if (steps.ok())
-        dos::write_block(pair.index_file, new_entries.data(), static_cast<std::size_t>(batch.count));
+        dos::write_block_out(pair.index_file, new_entries.data(), static_cast<std::size_t>(batch.count));
     // One flush of each file for the whole import: closing flushes.
     const bool written = steps.ok();
     // Both are closed whatever the first one gave.
