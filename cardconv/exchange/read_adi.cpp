@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdint>
 
 #include "cardconv/exchange/readers.h"
@@ -8,10 +9,19 @@ namespace {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool name_char(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b > 32 && b < 127 && c != ':' && c != '<' && c != '>' && c != ',' && c != '{' && c != '}';
-}
+// What each byte may be in a tag, looked up once per byte of a name or a
+// length: a file holds hundreds of thousands of tags.
+enum : std::uint8_t { in_name = 1, ends_length = 2 };
+constexpr std::array<std::uint8_t, 256> byte_roles = [] {
+    std::array<std::uint8_t, 256> roles{};
+    for (int b = 33; b < 127; ++b) roles[static_cast<std::size_t>(b)] = in_name;
+    for (const char c : {':', '<', '>', ',', '{', '}'}) roles[static_cast<unsigned char>(c)] = 0;
+    for (const char c : {':', '>', '<', '\n'}) roles[static_cast<unsigned char>(c)] |= ends_length;
+    return roles;
+}();
+
+bool name_char(char c) { return (byte_roles[static_cast<unsigned char>(c)] & in_name) != 0; }
+bool ends_length_text(char c) { return (byte_roles[static_cast<unsigned char>(c)] & ends_length) != 0; }
 
 bool same_word(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -55,8 +65,7 @@ Tag read_tag(std::string_view s, std::size_t at) {
     ++i;
     t.colon = true;
     const std::size_t digits_at = i;
-    while (i < s.size() && s[i] != ':' && s[i] != '>' && s[i] != '<' && s[i] != '\n' && i - digits_at < 40)
-        ++i;
+    while (i < s.size() && !ends_length_text(s[i]) && i - digits_at < 40) ++i;
     t.length_text = s.substr(digits_at, i - digits_at);
     if (i >= s.size() || (s[i] != ':' && s[i] != '>')) {
         t.state = Tag::no_close;

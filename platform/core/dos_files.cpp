@@ -605,7 +605,7 @@ void write_block_out(File& file, const void* buffer, std::size_t units) {
         const std::size_t n = std::min(step, units - done);
         if (!write_all(file, bytes + done * file.unit, n * file.unit)) return;
         // Only a hint: a flush after it reports what failed.
-        if (done + n < units) sys_start_write_out(file.fd);
+        sys_start_write_out(file.fd);
     }
 }
 
