@@ -1,7 +1,5 @@
 #include "cardconv/import_file.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -56,16 +54,6 @@ struct Counts {
     plat::exit_program(code);
 }
 
-// A block of tens of megabytes (the file, a full pair's cards) is better
-// taken in large pages: the faults of small ones cost more than filling it.
-// Only advice; the block is the same without it.
-void large_pages(void* block, std::size_t size) {
-    constexpr std::uintptr_t huge = 2u << 20;
-    const auto from = (reinterpret_cast<std::uintptr_t>(block) + huge - 1) & ~(huge - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(huge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
-
 // The file's bytes, read in one go into a block of their size.
 struct FileBytes {
     std::unique_ptr<char[]> block;
@@ -92,11 +80,12 @@ bool read_whole(const std::string& name, FileBytes& bytes, std::string& failure,
         return false;
     }
     if (dos::io_status() == 0 && size > 0) {
-        // Not filled first: the read fills it or fails.
+        // Not filled first, and read straight into: the read fills it or fails,
+        // and a failed one is never looked at.
         bytes.size = static_cast<std::size_t>(size);
         bytes.block.reset(new char[bytes.size]);
-        large_pages(bytes.block.get(), bytes.size);
-        dos::read_block(f, bytes.block.get(), bytes.size);
+        plat::large_pages(bytes.block.get(), bytes.size);
+        dos::read_block_in_place(f, bytes.block.get(), bytes.size);
     }
     if (f.fd >= 0) dos::close_file(f);
     if (dos::io_status() != 0) {
@@ -122,7 +111,9 @@ std::set<std::string> known_names(const pairstore::Edition& e) {
 // table of their hashes: no allocation for each key.
 class KeySet {
 public:
-    explicit KeySet(std::size_t most) : slots_(std::bit_ceil(most * 2 + 16)) { text_.reserve(most * 16); }
+    explicit KeySet(std::size_t most) : slots_(std::bit_ceil(most + most / 2 + 16)) {
+        text_.reserve(most * 16);
+    }
 
     // False when the key was there already.
     bool insert(std::string_view key) {
@@ -182,7 +173,7 @@ void import_without_screen(const ImportChoice& choice) {
     const auto record_size = static_cast<std::size_t>(e.record_size);
     // Room for a full pair at once: its pages are only taken as they are written.
     good.reserve(static_cast<std::size_t>(pairstore::max_cards + 1) * record_size);
-    large_pages(good.data(), good.capacity());
+    plat::large_pages(good.data(), good.capacity());
     std::map<std::string, std::int64_t> no_place;
     int folded = 0, line_ends = 0;
     exchange::CardOfRecord c;  // its lists are used again from record to record

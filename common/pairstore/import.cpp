@@ -11,6 +11,7 @@
 #include "common/pairstore/compact.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair_lock.h"
+#include "platform/core/runtime.h"
 
 namespace pairstore {
 
@@ -354,7 +355,12 @@ ImportOutcome import_cards(Pair& pair, const ChooseCards& choose, bool dry_run) 
     if (cards + batch.count > max_cards) return give_up(Imported::full);
     if (batch.count == 0) return give_up(Imported::stored);
 
-    Bytes new_entries(static_cast<std::size_t>(batch.count) * e.entry_size);
+    // Megabytes for a large import: taken in large pages.
+    const std::size_t entry_bytes = static_cast<std::size_t>(batch.count) * e.entry_size;
+    Bytes new_entries;
+    new_entries.reserve(entry_bytes);
+    plat::large_pages(new_entries.data(), entry_bytes);
+    new_entries.resize(entry_bytes);
     for (std::int32_t k = 0; k < batch.count; ++k)
         entry_of(e, batch.cards.data() + static_cast<std::size_t>(k) * e.record_size,
                  new_entries.data() + static_cast<std::size_t>(k) * e.entry_size);
