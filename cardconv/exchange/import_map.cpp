@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -73,11 +74,20 @@ const Names& names_of(const pairstore::Edition& e) {
     return e.number == 1 ? one : two;
 }
 
-// Without an early way out, so that the loop goes many bytes at a time.
+// Eight bytes at a time: a byte below 32 or above 126 sets its top bit.
 bool printable_ascii(std::string_view s) {
-    bool outside = false;
-    for (const char c : s) outside |= static_cast<unsigned char>(c - 32) > 94;
-    return !outside;
+    constexpr std::uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, s.data() + i, 8);
+        const std::uint64_t below = (x - 32 * ones) & ~x;  // a byte under 32 (or 128 and up)
+        const std::uint64_t above = x + ones;              // 127 becomes 128
+        if (((below | above | x) & tops) != 0) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i] - 32) > 94) return false;
+    return true;
 }
 
 }  // namespace

@@ -107,6 +107,14 @@ Tag read_tag(std::string_view s, std::size_t at) {
     return t;
 }
 
+// `stored` (in capitals) is the tag's name as read.
+bool same_name(const std::string& stored, std::string_view name) {
+    if (stored.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (stored[i] != upper(name[i])) return false;
+    return true;
+}
+
 std::string upper_name(std::string_view name) {
     std::string out(name);
     for (char& c : out) c = upper(c);
@@ -237,8 +245,12 @@ Read read_adi(std::string_view s, const RecordSink* each) {
         }
         if (used == current.fields.size()) current.fields.emplace_back();
         Field& f = current.fields[used++];
-        f.name.assign(t.name);
-        for (char& c : f.name) c = upper(c);
+        // The records of a file mostly name their fields in the same order:
+        // the name in this place is often the one already there.
+        if (!same_name(f.name, t.name)) {
+            f.name.assign(t.name);
+            for (char& c : f.name) c = upper(c);
+        }
         f.value.assign(s.substr(t.value_at, t.length));
     }
     // A last record without its <EOR> is still a record.
