@@ -177,6 +177,16 @@ void import_without_screen(const ImportChoice& choice) {
     std::map<std::string, std::int64_t> no_place;
     int folded = 0, line_ends = 0;
     exchange::CardOfRecord c;  // its lists are used again from record to record
+    // The good cards' duplicate keys, one after another.
+    struct Keys {
+        std::string text;
+        std::vector<std::size_t> ends;
+    } keys;
+    std::string key;
+    if (!choice.keep_duplicates) {
+        keys.text.reserve(static_cast<std::size_t>(pairstore::max_cards + 1) * 16);
+        keys.ends.reserve(static_cast<std::size_t>(pairstore::max_cards + 1));
+    }
     const exchange::RecordSink each = [&](exchange::Record& r) {
         const auto where = [&] { return file + ": record " + std::to_string(r.number) + ": "; };
         if (!r.problem.empty()) {
@@ -202,6 +212,13 @@ void import_without_screen(const ImportChoice& choice) {
         folded += c.folded;
         line_ends += c.line_ends;
         ++good_count;
+        // The card's key while the card is at hand: read again later from
+        // the tens of megabytes of cards, each card costs a trip to memory.
+        if (!choice.keep_duplicates) {
+            exchange::duplicate_key_into(e, good.data() + at, key);
+            keys.text += key;
+            keys.ends.push_back(keys.text.size());
+        }
     };
     const exchange::Read read = exchange::read_any(bytes.view(), &each);
     bytes = FileBytes();
@@ -244,7 +261,6 @@ void import_without_screen(const ImportChoice& choice) {
     // Duplicates: of a card of the pair, or of an earlier record of the file.
     auto choose = [&](const std::uint8_t* entries, std::int32_t n, pairstore::ImportBatch& batch) {
         KeySet seen(choice.keep_duplicates ? 0 : static_cast<std::size_t>(n + good_count));
-        std::string key;
         if (!choice.keep_duplicates)
             for (std::int32_t k = 0; k < n; ++k) {
                 exchange::duplicate_key_into(e, entries + static_cast<std::size_t>(k) * e.entry_size, key);
@@ -259,11 +275,12 @@ void import_without_screen(const ImportChoice& choice) {
             return;
         }
         // The cards that stay, moved up in place over the duplicates.
-        std::size_t kept = 0;
-        for (std::size_t at = 0; at < good.size(); at += record_size) {
+        std::size_t kept = 0, k = 0;
+        for (std::size_t at = 0; at < good.size(); at += record_size, ++k) {
             const std::uint8_t* card = good.data() + at;
-            exchange::duplicate_key_into(e, card, key);
-            if (!key.empty() && !seen.insert(key)) {
+            const std::size_t from = k == 0 ? 0 : keys.ends[k - 1];
+            const std::string_view card_key = std::string_view(keys.text).substr(from, keys.ends[k] - from);
+            if (!card_key.empty() && !seen.insert(card_key)) {
                 ++counts.duplicates;
                 continue;
             }

@@ -207,11 +207,16 @@ void duplicate_key_into(const pairstore::Edition& e, const std::uint8_t* bytes, 
     if (key.empty()) return;
     key += '\n';
     const std::string_view other_text = codes_of(e, bytes, other);
-    const auto second = e.number == 1 ? date_of(other_text) : band_of(other_text);
-    if (second)
-        key += *second;
-    else
+    if (e.number == 1) {
+        if (const auto date = date_of(other_text))
+            key += *date;
+        else
+            append_trimmed_upper(key, other_text);
+    } else if (const std::string_view band = band_name(other_text); !band.empty()) {
+        key += band;
+    } else {
         append_trimmed_upper(key, other_text);
+    }
 }
 
 }  // namespace exchange
