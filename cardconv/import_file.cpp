@@ -16,6 +16,7 @@
 #include "cardconv/exchange/import_map.h"
 #include "cardconv/exchange/mapping.h"
 #include "cardconv/exchange/readers.h"
+#include "common/pairstore/edition.h"
 #include "common/pairstore/edition_rule.h"
 #include "common/pairstore/import.h"
 #include "common/pairstore/names.h"
@@ -174,6 +175,11 @@ void import_without_screen(const ImportChoice& choice) {
     // Room for a full pair at once: its pages are only taken as they are written.
     good.reserve(static_cast<std::size_t>(pairstore::max_cards + 1) * record_size);
     plat::large_pages(good.data(), good.capacity());
+    // Their entries, made with each card too, for the same reason as the keys below.
+    const auto entry_size = static_cast<std::size_t>(e.entry_size);
+    std::vector<std::uint8_t> good_entries;
+    good_entries.reserve(static_cast<std::size_t>(pairstore::max_cards + 1) * entry_size);
+    plat::large_pages(good_entries.data(), good_entries.capacity());
     std::map<std::string, std::int64_t> no_place;
     int folded = 0, line_ends = 0;
     exchange::CardOfRecord c;  // its lists are used again from record to record
@@ -212,6 +218,9 @@ void import_without_screen(const ImportChoice& choice) {
         folded += c.folded;
         line_ends += c.line_ends;
         ++good_count;
+        const std::size_t entry_at = good_entries.size();
+        good_entries.resize(entry_at + entry_size);
+        pairstore::entry_of(e, good.data() + at, good_entries.data() + entry_at);
         // The card's key while the card is at hand: read again later from
         // the tens of megabytes of cards, each card costs a trip to memory.
         if (!choice.keep_duplicates) {
@@ -271,6 +280,7 @@ void import_without_screen(const ImportChoice& choice) {
         counts.duplicates = 0;
         if (choice.keep_duplicates) {
             batch.cards = std::move(good);
+            batch.entries = std::move(good_entries);
             batch.count = static_cast<std::int32_t>(std::min<std::int64_t>(good_count, INT32_MAX));
             return;
         }
@@ -284,12 +294,19 @@ void import_without_screen(const ImportChoice& choice) {
                 ++counts.duplicates;
                 continue;
             }
-            if (kept != at) std::copy(card, card + record_size, good.begin() + static_cast<long>(kept));
+            if (kept != at) {
+                std::copy(card, card + record_size, good.begin() + static_cast<long>(kept));
+                std::copy_n(good_entries.begin() + static_cast<long>(k * entry_size), entry_size,
+                            good_entries.begin() +
+                                static_cast<long>(static_cast<std::size_t>(batch.count) * entry_size));
+            }
             kept += record_size;
             ++batch.count;
         }
         good.resize(kept);
+        good_entries.resize(static_cast<std::size_t>(batch.count) * entry_size);
         batch.cards = std::move(good);
+        batch.entries = std::move(good_entries);
     };
     pairstore::ImportOutcome outcome;
     if (choice.dry_run && !dos::file_exists(record_name)) {

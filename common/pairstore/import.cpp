@@ -357,13 +357,16 @@ ImportOutcome import_cards(Pair& pair, const ChooseCards& choose, bool dry_run) 
 
     // Megabytes for a large import: taken in large pages.
     const std::size_t entry_bytes = static_cast<std::size_t>(batch.count) * e.entry_size;
-    Bytes new_entries;
-    new_entries.reserve(entry_bytes);
-    plat::large_pages(new_entries.data(), entry_bytes);
-    new_entries.resize(entry_bytes);
-    for (std::int32_t k = 0; k < batch.count; ++k)
-        entry_of(e, batch.cards.data() + static_cast<std::size_t>(k) * e.record_size,
-                 new_entries.data() + static_cast<std::size_t>(k) * e.entry_size);
+    Bytes new_entries = std::move(batch.entries);
+    if (new_entries.size() != entry_bytes) {
+        new_entries.clear();
+        new_entries.reserve(entry_bytes);
+        plat::large_pages(new_entries.data(), entry_bytes);
+        new_entries.resize(entry_bytes);
+        for (std::int32_t k = 0; k < batch.count; ++k)
+            entry_of(e, batch.cards.data() + static_cast<std::size_t>(k) * e.record_size,
+                     new_entries.data() + static_cast<std::size_t>(k) * e.entry_size);
+    }
     // The marker with the sizes before, made new and flushed with its
     // folder before the first card is written.
     ImportMarker m;
