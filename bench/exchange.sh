@@ -3,7 +3,8 @@
 # the export of 32767 cards to ADI, ADX and CSV against a durable copy of
 # the card file (a work file, fsync, rename, fsync of the folder), and the
 # import of 32767 ADI records into an empty pair against the export of the
-# same cards to ADI. Usage: bench/exchange.sh BUILD-FOLDER
+# same cards to ADI, and against a durable copy of the two files it makes.
+# Usage: bench/exchange.sh BUILD-FOLDER
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 measure="$build/bench/bench_measure"
@@ -51,4 +52,12 @@ read -r t m bt bm r < <("$measure" 7 "$work" /dev/null -- sh -c "rm -f IMP.DTA I
 [ "$(stat -c %s "$work/IMP.DTA")" -eq $((32767 * 676)) ] || { echo "the import did not store every card" >&2; exit 1; }
 printf '%-46s %8.2f ms %7d KB   baseline %8.2f ms %7d KB   ratio %s\n' \
     "--import of 32767 ADI records vs their export" "$t" "$m" "$bt" "$bm" "$r"
+# The least the import's own writing costs: the pair it makes, both files
+# written durably as a copy, the way the export's floor above writes one.
+cp "$work/IMP.DTA" "$work/made.dta"
+cp "$work/IMP.IDX" "$work/made.idx"
+read -r t m bt bm r < <("$measure" 7 "$work" /dev/null -- sh -c "rm -f IMP.DTA IMP.IDX; exec $conv --import=cards.adi --into=imp" \
+    --vs "$work" -- sh -c "$build/bench/bench_floor made.dta copy.dta && exec $build/bench/bench_floor made.idx copy.idx")
+printf '%-46s %8.2f ms %7d KB   baseline %8.2f ms %7d KB   ratio %s\n' \
+    "--import vs a durable copy of the pair made" "$t" "$m" "$bt" "$bm" "$r"
 (cd "$work" && rm -f IMP.DTA IMP.IDX && "$conv" --import=cards.adi --into=imp 2>/dev/null | sed 's/^/  /')

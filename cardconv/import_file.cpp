@@ -1,16 +1,22 @@
 #include "cardconv/import_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 #include "cardconv/convert.h"
 #include "cardconv/exchange/import_map.h"
 #include "cardconv/exchange/mapping.h"
 #include "cardconv/exchange/readers.h"
+#include "common/pairstore/edition.h"
 #include "common/pairstore/edition_rule.h"
 #include "common/pairstore/import.h"
 #include "common/pairstore/names.h"
@@ -49,8 +55,15 @@ struct Counts {
     plat::exit_program(code);
 }
 
+// The file's bytes, read in one go into a block of their size.
+struct FileBytes {
+    std::unique_ptr<char[]> block;
+    std::size_t size = 0;
+    std::string_view view() const { return {block.get(), size}; }
+};
+
 // The bytes of the file to import, or the line and code of why not.
-bool read_whole(const std::string& name, std::string& bytes, std::string& failure, int& code) {
+bool read_whole(const std::string& name, FileBytes& bytes, std::string& failure, int& code) {
     dos::File f;
     if (name.find('/') != std::string::npos)
         dos::assign_path(f, name);
@@ -68,8 +81,12 @@ bool read_whole(const std::string& name, std::string& bytes, std::string& failur
         return false;
     }
     if (dos::io_status() == 0 && size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        dos::read_block(f, bytes.data(), bytes.size());
+        // Not filled first, and read straight into: the read fills it or fails,
+        // and a failed one is never looked at.
+        bytes.size = static_cast<std::size_t>(size);
+        bytes.block.reset(new char[bytes.size]);
+        plat::large_pages(bytes.block.get(), bytes.size);
+        dos::read_block_in_place(f, bytes.block.get(), bytes.size);
     }
     if (f.fd >= 0) dos::close_file(f);
     if (dos::io_status() != 0) {
@@ -91,6 +108,39 @@ std::set<std::string> known_names(const pairstore::Edition& e) {
     return names;
 }
 
+// The keys of the duplicate check in one block of text, found through a
+// table of their hashes: no allocation for each key.
+class KeySet {
+public:
+    explicit KeySet(std::size_t most) : slots_(std::bit_ceil(most + most / 2 + 16)) {
+        text_.reserve(most * 16);
+    }
+
+    // False when the key was there already.
+    bool insert(std::string_view key) {
+        const std::uint64_t hash = std::hash<std::string_view>{}(key);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.at == empty) {
+                slot = {hash, text_.size(), key.size()};
+                text_ += key;
+                return true;
+            }
+            if (slot.hash == hash && std::string_view(text_).substr(slot.at, slot.size) == key) return false;
+        }
+    }
+
+private:
+    static constexpr std::size_t empty = SIZE_MAX;
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t at = empty, size = 0;
+    };
+    std::vector<Slot> slots_;
+    std::string text_;
+};
+
 }  // namespace
 
 void import_without_screen(const ImportChoice& choice) {
@@ -110,7 +160,8 @@ void import_without_screen(const ImportChoice& choice) {
     const std::string& file = choice.file;
     Counts counts;
 
-    std::string bytes, failure;
+    FileBytes bytes;
+    std::string failure;
     int code = 0;
     if (!read_whole(file, bytes, failure, code)) {
         say(file + " was not imported: " + failure + "; " + record_name + " is as it was");
@@ -123,30 +174,63 @@ void import_without_screen(const ImportChoice& choice) {
     const auto record_size = static_cast<std::size_t>(e.record_size);
     // Room for a full pair at once: its pages are only taken as they are written.
     good.reserve(static_cast<std::size_t>(pairstore::max_cards + 1) * record_size);
+    plat::large_pages(good.data(), good.capacity());
+    // Their entries, made with each card too, for the same reason as the keys below.
+    const auto entry_size = static_cast<std::size_t>(e.entry_size);
+    std::vector<std::uint8_t> good_entries;
+    good_entries.reserve(static_cast<std::size_t>(pairstore::max_cards + 1) * entry_size);
+    plat::large_pages(good_entries.data(), good_entries.capacity());
     std::map<std::string, std::int64_t> no_place;
     int folded = 0, line_ends = 0;
+    exchange::CardOfRecord c;  // its lists are used again from record to record
+    // The good cards' duplicate keys, one after another.
+    struct Keys {
+        std::string text;
+        std::vector<std::size_t> ends;
+    } keys;
+    std::string key;
+    if (!choice.keep_duplicates) {
+        keys.text.reserve(static_cast<std::size_t>(pairstore::max_cards + 1) * 16);
+        keys.ends.reserve(static_cast<std::size_t>(pairstore::max_cards + 1));
+    }
     const exchange::RecordSink each = [&](exchange::Record& r) {
-        const std::string where = file + ": record " + std::to_string(r.number) + ": ";
+        const auto where = [&] { return file + ": record " + std::to_string(r.number) + ": "; };
         if (!r.problem.empty()) {
-            say(where + "refused: " + r.problem);
+            say(where() + "refused: " + r.problem);
             ++counts.refused;
             return;
         }
-        exchange::CardOfRecord c = exchange::card_of_record(e, r);
+        c.refusal.clear();
+        c.cut.clear();
+        c.no_place.clear();
+        c.folded = c.line_ends = 0;
+        const std::size_t at = good.size();
+        good.resize(at + record_size);
+        exchange::card_into(e, r, good.data() + at, c);
         if (!c.refusal.empty()) {
-            say(where + "refused: " + c.refusal);
+            good.resize(at);
+            say(where() + "refused: " + c.refusal);
             ++counts.refused;
             return;
         }
-        for (const std::string& cut : c.cut) say(where + cut);
+        for (const std::string& cut : c.cut) say(where() + cut);
         for (const std::string& name : c.no_place) ++no_place[name];
         folded += c.folded;
         line_ends += c.line_ends;
-        good.insert(good.end(), c.card.begin(), c.card.end());
         ++good_count;
+        const std::size_t entry_at = good_entries.size();
+        good_entries.resize(entry_at + entry_size);
+        pairstore::entry_of(e, good.data() + at, good_entries.data() + entry_at);
+        // The card's key while the card is at hand: read again later from
+        // the tens of megabytes of cards, each card costs a trip to memory.
+        if (!choice.keep_duplicates) {
+            exchange::duplicate_key_into(e, good.data() + at, key);
+            keys.text += key;
+            keys.ends.push_back(keys.text.size());
+        }
     };
-    const exchange::Read read = exchange::read_any(bytes, &each);
-    bytes = std::string();
+    const exchange::Read read = exchange::read_any(bytes.view(), &each);
+    bytes = FileBytes();
     counts.read = read.count;
     if (!read.problem.empty()) say(file + ": " + read.problem);
     if (read.kind == exchange::FileKind::csv && !read.columns.empty()) {
@@ -185,12 +269,10 @@ void import_without_screen(const ImportChoice& choice) {
     }
     // Duplicates: of a card of the pair, or of an earlier record of the file.
     auto choose = [&](const std::uint8_t* entries, std::int32_t n, pairstore::ImportBatch& batch) {
-        std::unordered_set<std::string> seen;
-        if (!choice.keep_duplicates) seen.reserve(static_cast<std::size_t>(n + good_count));
+        KeySet seen(choice.keep_duplicates ? 0 : static_cast<std::size_t>(n + good_count));
         if (!choice.keep_duplicates)
             for (std::int32_t k = 0; k < n; ++k) {
-                const std::string key =
-                    exchange::duplicate_key(e, entries + static_cast<std::size_t>(k) * e.entry_size);
+                exchange::duplicate_key_into(e, entries + static_cast<std::size_t>(k) * e.entry_size, key);
                 if (!key.empty()) seen.insert(key);
             }
         batch.cards.clear();
@@ -198,24 +280,33 @@ void import_without_screen(const ImportChoice& choice) {
         counts.duplicates = 0;
         if (choice.keep_duplicates) {
             batch.cards = std::move(good);
+            batch.entries = std::move(good_entries);
             batch.count = static_cast<std::int32_t>(std::min<std::int64_t>(good_count, INT32_MAX));
             return;
         }
         // The cards that stay, moved up in place over the duplicates.
-        std::size_t kept = 0;
-        for (std::size_t at = 0; at < good.size(); at += record_size) {
+        std::size_t kept = 0, k = 0;
+        for (std::size_t at = 0; at < good.size(); at += record_size, ++k) {
             const std::uint8_t* card = good.data() + at;
-            const std::string key = exchange::duplicate_key(e, card);
-            if (!key.empty() && !seen.insert(key).second) {
+            const std::size_t from = k == 0 ? 0 : keys.ends[k - 1];
+            const std::string_view card_key = std::string_view(keys.text).substr(from, keys.ends[k] - from);
+            if (!card_key.empty() && !seen.insert(card_key)) {
                 ++counts.duplicates;
                 continue;
             }
-            if (kept != at) std::copy(card, card + record_size, good.begin() + static_cast<long>(kept));
+            if (kept != at) {
+                std::copy(card, card + record_size, good.begin() + static_cast<long>(kept));
+                std::copy_n(good_entries.begin() + static_cast<long>(k * entry_size), entry_size,
+                            good_entries.begin() +
+                                static_cast<long>(static_cast<std::size_t>(batch.count) * entry_size));
+            }
             kept += record_size;
             ++batch.count;
         }
         good.resize(kept);
+        good_entries.resize(static_cast<std::size_t>(batch.count) * entry_size);
         batch.cards = std::move(good);
+        batch.entries = std::move(good_entries);
     };
     pairstore::ImportOutcome outcome;
     if (choice.dry_run && !dos::file_exists(record_name)) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "cardconv/exchange/mapping.h"
 #include "common/letters/letters.h"
@@ -12,19 +14,16 @@ namespace exchange {
 
 namespace {
 
-std::string codes_of(const pairstore::Edition& e, const std::uint8_t* bytes, int field) {
+std::string_view codes_of(const pairstore::Edition& e, const std::uint8_t* bytes, int field) {
     const records::Field& f = e.fields[static_cast<std::size_t>(field)];
-    return std::string(reinterpret_cast<const char*>(bytes) + f.offset + 1,
-                       static_cast<std::size_t>(pairstore::text_length(bytes, f)));
+    return {reinterpret_cast<const char*>(bytes) + f.offset + 1,
+            static_cast<std::size_t>(pairstore::text_length(bytes, f))};
 }
 
-std::string trimmed_upper(std::string_view s) {
+void append_trimmed_upper(std::string& out, std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
+    for (const char c : s) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool number_codes(std::string_view s) {
@@ -39,21 +38,34 @@ namespace {
 
 // Where each name a card keeps goes: the field of the mapping and which of
 // its three sources (ours, the _INTL form, the standard field) it is; made
-// once per edition.
+// once per edition, looked up by length first, as names of one length are few.
 struct Slot {
     std::size_t field;
     int source;  // 0 ours, 1 _INTL, 2 standard
 };
 struct Names {
-    std::unordered_map<std::string, Slot> slots;
+    static constexpr std::size_t longest = 32;
+    std::array<std::vector<std::pair<std::string, Slot>>, longest + 1> by_length;
+    void add(std::string name, Slot slot) {
+        auto& same = by_length[name.size()];
+        for (const auto& [known, _] : same)
+            if (known == name) return;  // the first of a name counts
+        same.emplace_back(std::move(name), slot);
+    }
     explicit Names(const pairstore::Edition& e) {
         std::size_t k = 0;
         for (const FieldMap& m : mapping(e)) {
-            slots.emplace(std::string(app_prefix) + m.app, Slot{k, 0});
-            if (m.intl != nullptr) slots.emplace(m.intl, Slot{k, 1});
-            if (m.adif != nullptr) slots.emplace(m.adif, Slot{k, 2});
+            add(std::string(app_prefix) + m.app, Slot{k, 0});
+            if (m.intl != nullptr) add(m.intl, Slot{k, 1});
+            if (m.adif != nullptr) add(m.adif, Slot{k, 2});
             ++k;
         }
+    }
+    const Slot* find(std::string_view name) const {
+        if (name.empty() || name.size() > longest) return nullptr;
+        for (const auto& [known, slot] : by_length[name.size()])
+            if (known.front() == name.front() && known == name) return &slot;
+        return nullptr;
     }
 };
 
@@ -62,9 +74,19 @@ const Names& names_of(const pairstore::Edition& e) {
     return e.number == 1 ? one : two;
 }
 
+// Eight bytes at a time: a byte below 32 or above 126 sets its top bit.
 bool printable_ascii(std::string_view s) {
-    for (const char c : s)
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) return false;
+    constexpr std::uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, s.data() + i, 8);
+        const std::uint64_t below = (x - 32 * ones) & ~x;  // a byte under 32 (or 128 and up)
+        const std::uint64_t above = x + ones;              // 127 becomes 128
+        if (((below | above | x) & tops) != 0) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i] - 32) > 94) return false;
     return true;
 }
 
@@ -73,17 +95,22 @@ bool printable_ascii(std::string_view s) {
 CardOfRecord card_of_record(const pairstore::Edition& e, const Record& r) {
     CardOfRecord out;
     out.card.assign(static_cast<std::size_t>(e.record_size), 0);
+    card_into(e, r, out.card.data(), out);
+    return out;
+}
+
+void card_into(const pairstore::Edition& e, const Record& r, std::uint8_t* card, CardOfRecord& out) {
     // Each field of the record to its place; the first of a name counts.
     const Names& names = names_of(e);
     const std::span<const FieldMap> map = mapping(e);
     std::array<std::array<const Field*, 3>, 16> sources{};
     for (const Field& f : r.fields) {
-        const auto it = names.slots.find(f.name);
-        if (it == names.slots.end()) {
+        const Slot* at = names.find(f.name);
+        if (at == nullptr) {
             if (!f.value.empty()) out.no_place.push_back(printable(f.name));
             continue;
         }
-        const Field*& slot = sources[it->second.field][static_cast<std::size_t>(it->second.source)];
+        const Field*& slot = sources[at->field][static_cast<std::size_t>(at->source)];
         if (slot == nullptr)
             slot = &f;
         else if (!f.value.empty())
@@ -105,48 +132,52 @@ CardOfRecord card_of_record(const pairstore::Edition& e, const Record& r) {
         // ADIF's date as the cards are typed: in the Buddhist calendar.
         if (from == f_std && m.kind == Kind::date)
             if (const auto d = buddhist_date(text)) text = changed = *d;
-        // A multi-line text (ADIF's notes, a CSV cell over two lines) has
-        // line ends the letter set has no code for: each is one blank.
-        if (std::any_of(text.begin(), text.end(),
-                        [](char c) { return c == '\r' || c == '\n' || c == '\t'; })) {
-            std::string flat;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-                const bool blank = text[i] == '\r' || text[i] == '\n' || text[i] == '\t';
-                out.line_ends += blank;
-                flat += blank ? ' ' : text[i];
-            }
-            changed = std::move(flat);
-            text = changed;
-        }
-        // Printable ASCII is its own code; anything else goes through the table.
-        std::string converted;
+        // Printable ASCII, most texts, is its own code and needs nothing more.
         std::string_view stored = text;
+        std::string converted;
         if (!printable_ascii(text)) {
-            letters::FromUtf8 codes = letters::from_utf8(text);
-            if (!codes.ok) {
-                out.refusal =
-                    from->name + " holds " + letters::code_point_name(codes.missing) +
-                    (codes.missing == 0xFFFD ? " (bytes that are not UTF-8, or a sign for a lost character)"
-                                             : "") +
-                    ", which the letter set lacks";
-                return out;
+            // A multi-line text (ADIF's notes, a CSV cell over two lines) has
+            // line ends the letter set has no code for: each is one blank.
+            if (std::any_of(text.begin(), text.end(),
+                            [](char c) { return c == '\r' || c == '\n' || c == '\t'; })) {
+                std::string flat;
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+                    const bool blank = text[i] == '\r' || text[i] == '\n' || text[i] == '\t';
+                    out.line_ends += blank;
+                    flat += blank ? ' ' : text[i];
+                }
+                changed = std::move(flat);
+                text = changed;
             }
-            out.folded += codes.folded;
-            converted = std::move(codes.codes);
-            stored = converted;
+            // Anything else but printable ASCII goes through the table.
+            stored = text;
+            if (!printable_ascii(text)) {
+                letters::FromUtf8 codes = letters::from_utf8(text);
+                if (!codes.ok) {
+                    out.refusal = from->name + " holds " + letters::code_point_name(codes.missing) +
+                                  (codes.missing == 0xFFFD
+                                       ? " (bytes that are not UTF-8, or a sign for a lost character)"
+                                       : "") +
+                                  ", which the letter set lacks";
+                    return;
+                }
+                out.folded += codes.folded;
+                converted = std::move(codes.codes);
+                stored = converted;
+            }
         }
         const records::Field& field = e.fields[static_cast<std::size_t>(m.field)];
         if (m.number_field) {
             if (!number_codes(stored)) {
                 out.refusal =
                     from->name + " '" + printable(from->value) + "' is not a number (digits, - and . only)";
-                return out;
+                return;
             }
             if (stored.size() > static_cast<std::size_t>(field.capacity)) {
                 out.refusal = from->name + " '" + printable(from->value) + "' does not fit its " +
                               std::to_string(field.capacity) + " places";
-                return out;
+                return;
             }
         }
         if (stored.size() > static_cast<std::size_t>(field.capacity)) {
@@ -154,30 +185,38 @@ CardOfRecord card_of_record(const pairstore::Edition& e, const Record& r) {
                               std::to_string(stored.size()) + ")");
             stored = stored.substr(0, static_cast<std::size_t>(field.capacity));
         }
-        out.card[static_cast<std::size_t>(field.offset)] = static_cast<std::uint8_t>(stored.size());
-        std::copy(stored.begin(), stored.end(), out.card.begin() + field.offset + 1);
+        card[field.offset] = static_cast<std::uint8_t>(stored.size());
+        std::copy(stored.begin(), stored.end(), card + field.offset + 1);
         any = any || !stored.empty();
     }
     if (!any) out.refusal = "no field a card keeps";
-    return out;
 }
 
 std::string duplicate_key(const pairstore::Edition& e, const std::uint8_t* bytes) {
+    std::string key;
+    duplicate_key_into(e, bytes, key);
+    return key;
+}
+
+void duplicate_key_into(const pairstore::Edition& e, const std::uint8_t* bytes, std::string& key) {
     // Both fields are key fields: they stand in the entry as in the card.
     const int call = e.number == 1 ? 1 : 0, other = e.number == 1 ? 0 : 2;
-    const std::string call_text = trimmed_upper(codes_of(e, bytes, call));
+    key.clear();
+    append_trimmed_upper(key, codes_of(e, bytes, call));
     // A record without a call sign is no station's duplicate.
-    if (call_text.empty()) return {};
-    const std::string other_text = codes_of(e, bytes, other);
-    std::string second;
+    if (key.empty()) return;
+    key += '\n';
+    const std::string_view other_text = codes_of(e, bytes, other);
     if (e.number == 1) {
-        const auto d = date_of(other_text);
-        second = d ? *d : trimmed_upper(other_text);
+        if (const auto date = date_of(other_text))
+            key += *date;
+        else
+            append_trimmed_upper(key, other_text);
+    } else if (const std::string_view band = band_name(other_text); !band.empty()) {
+        key += band;
     } else {
-        const auto b = band_of(other_text);
-        second = b ? *b : trimmed_upper(other_text);
+        append_trimmed_upper(key, other_text);
     }
-    return call_text + '\n' + second;
 }
 
 }  // namespace exchange

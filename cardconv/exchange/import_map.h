@@ -24,10 +24,16 @@ struct CardOfRecord {
 };
 
 CardOfRecord card_of_record(const pairstore::Edition& e, const Record& r);
+// The same into `card` (the edition's size, every byte 0), the rest into
+// `out`, whose card stays as it is; for a run over many records, with no
+// allocation of its own for a card.
+void card_into(const pairstore::Edition& e, const Record& r, std::uint8_t* card, CardOfRecord& out);
 
 // What tells duplicates apart: edition 2 the call sign and the band, edition
 // 1 the call sign and the QSO date, each read as ADIF reads it (upper-case
 // call, "20 M" the same band as "20m"); from a card or from its entry.
 std::string duplicate_key(const pairstore::Edition& e, const std::uint8_t* card_or_entry);
+// The same into `key`, whose room is used again.
+void duplicate_key_into(const pairstore::Edition& e, const std::uint8_t* card_or_entry, std::string& key);
 
 }  // namespace exchange

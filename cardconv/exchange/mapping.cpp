@@ -94,17 +94,28 @@ bool ascii_only(std::string_view codes) {
     return true;
 }
 
-std::optional<std::string> band_of(std::string_view text) {
-    std::string s;
-    for (const char c : trimmed(text)) {
-        if (c == ' ') continue;
-        s += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+std::string_view band_name(std::string_view text) {
+    const std::string_view t = trimmed(text);
     // One blank between the number and its unit, no more.
-    if (trimmed(text).find("  ") != std::string_view::npos) return std::nullopt;
+    if (t.find("  ") != std::string_view::npos) return {};
+    // No band is longer than this: a longer text is none, whatever it holds.
+    char s[8];
+    std::size_t n = 0;
+    for (const char c : t) {
+        if (c == ' ') continue;
+        if (n == sizeof s) return {};
+        s[n++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const std::string_view word(s, n);
     for (const std::string_view b : bands)
-        if (s == b) return std::string(b);
-    return std::nullopt;
+        if (b.size() == n && b == word) return b;
+    return {};
+}
+
+std::optional<std::string> band_of(std::string_view text) {
+    const std::string_view b = band_name(text);
+    if (b.empty()) return std::nullopt;
+    return std::string(b);
 }
 
 std::optional<std::string> date_of(std::string_view text) {

@@ -47,6 +47,8 @@ std::optional<std::string> adif_value(Kind kind, std::string_view codes);
 // "20 M" -> "20m", "70CM" -> "70cm"; nothing for a text that is no band of
 // ADIF's enumeration.
 std::optional<std::string> band_of(std::string_view text);
+// The same as ADIF's own word for it, or empty; without an allocation.
+std::string_view band_name(std::string_view text);
 // "22.12.2569", "22/12/2569", "2569-12-22" or "25691222" (the year in the
 // Buddhist calendar, as the programs show it) -> "20261222".
 std::optional<std::string> date_of(std::string_view text);

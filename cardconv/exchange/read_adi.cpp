@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdint>
 
 #include "cardconv/exchange/readers.h"
@@ -8,10 +9,19 @@ namespace {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool name_char(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b > 32 && b < 127 && c != ':' && c != '<' && c != '>' && c != ',' && c != '{' && c != '}';
-}
+// What each byte may be in a tag, looked up once per byte of a name or a
+// length: a file holds hundreds of thousands of tags.
+enum : std::uint8_t { in_name = 1, ends_length = 2 };
+constexpr std::array<std::uint8_t, 256> byte_roles = [] {
+    std::array<std::uint8_t, 256> roles{};
+    for (int b = 33; b < 127; ++b) roles[static_cast<std::size_t>(b)] = in_name;
+    for (const char c : {':', '<', '>', ',', '{', '}'}) roles[static_cast<unsigned char>(c)] = 0;
+    for (const char c : {':', '>', '<', '\n'}) roles[static_cast<unsigned char>(c)] |= ends_length;
+    return roles;
+}();
+
+bool name_char(char c) { return (byte_roles[static_cast<unsigned char>(c)] & in_name) != 0; }
+bool ends_length_text(char c) { return (byte_roles[static_cast<unsigned char>(c)] & ends_length) != 0; }
 
 bool same_word(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -21,15 +31,16 @@ bool same_word(std::string_view a, std::string_view b) {
 }
 
 // One data specifier at a '<': <NAME>, <NAME:LENGTH> or <NAME:LENGTH:TYPE>.
+// Its name and length are views into the file: a tag costs no allocation.
 struct Tag {
     enum State { ok, not_tag, no_close, bad_length, past_end } state = not_tag;
-    std::string name;
+    std::string_view name;  // as the file writes it; same_word() compares it
     bool has_length = false;
     bool colon = false;  // a length was begun
     std::size_t length = 0;
     std::size_t value_at = 0;  // where the data begins
     std::size_t end = 0;       // after the data (after '>' without a length)
-    std::string length_text;
+    std::string_view length_text;
 };
 
 Tag read_tag(std::string_view s, std::size_t at) {
@@ -37,8 +48,7 @@ Tag read_tag(std::string_view s, std::size_t at) {
     std::size_t i = at + 1;
     while (i < s.size() && name_char(s[i])) ++i;
     if (i == at + 1) return t;  // "<" in a comment, "< " or "<<"
-    t.name.assign(s.substr(at + 1, i - at - 1));
-    for (char& c : t.name) c = upper(c);
+    t.name = s.substr(at + 1, i - at - 1);
     if (i >= s.size()) {
         t.state = Tag::no_close;
         return t;
@@ -55,8 +65,8 @@ Tag read_tag(std::string_view s, std::size_t at) {
     ++i;
     t.colon = true;
     const std::size_t digits_at = i;
-    while (i < s.size() && s[i] != ':' && s[i] != '>' && s[i] != '<' && s[i] != '\n' && i - digits_at < 40)
-        t.length_text += s[i++];
+    while (i < s.size() && !ends_length_text(s[i]) && i - digits_at < 40) ++i;
+    t.length_text = s.substr(digits_at, i - digits_at);
     if (i >= s.size() || (s[i] != ':' && s[i] != '>')) {
         t.state = Tag::no_close;
         return t;
@@ -97,6 +107,20 @@ Tag read_tag(std::string_view s, std::size_t at) {
     return t;
 }
 
+// `stored` (in capitals) is the tag's name as read.
+bool same_name(const std::string& stored, std::string_view name) {
+    if (stored.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (stored[i] != upper(name[i])) return false;
+    return true;
+}
+
+std::string upper_name(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = upper(c);
+    return out;
+}
+
 // The next <EOR> at or after `at`, or npos; the position after it in `after`.
 std::size_t find_eor(std::string_view s, std::size_t at, std::size_t& after) {
     for (std::size_t i = s.find('<', at); i != std::string_view::npos; i = s.find('<', i + 1)) {
@@ -109,8 +133,12 @@ std::size_t find_eor(std::string_view s, std::size_t at, std::size_t& after) {
 }
 
 std::string shown(const Tag& t) {
-    std::string out = "<" + t.name;
-    if (!t.length_text.empty() || t.has_length) out += ":" + t.length_text;
+    std::string out(1, '<');
+    out += upper_name(t.name);
+    if (!t.length_text.empty() || t.has_length) {
+        out += ':';
+        out += t.length_text;
+    }
     return out;
 }
 
@@ -133,7 +161,7 @@ Read read_adi(std::string_view s, const RecordSink* each) {
         bool found = false;
         while (!found && (i = s.find('<', i)) != std::string_view::npos) {
             const Tag t = read_tag(s, i);
-            if (t.state == Tag::ok && t.name == "EOH" && !t.has_length) {
+            if (t.state == Tag::ok && same_word(t.name, "EOH") && !t.has_length) {
                 pos = t.end;
                 found = true;
             } else if (t.state == Tag::ok) {
@@ -145,20 +173,27 @@ Read read_adi(std::string_view s, const RecordSink* each) {
         // No header after all: records from the start, the text before the
         // first one a comment.
     }
+    // The fields of the record being read: the first `used` of them. They
+    // stay between records, so that each record's texts take the room of the
+    // one before and reading costs no allocation once the first is read.
     Record current;
     current.number = 1;
+    std::size_t used = 0;
     auto finish = [&](Record& rec) {
         // Two <EOR> in a row hold no record between them.
-        if (rec.fields.empty() && rec.problem.empty()) return;
+        if (used == 0 && rec.problem.empty()) return;
+        rec.fields.resize(used);
         put_record(r, each, std::move(rec));
-        rec.fields.clear();
+        used = 0;
         rec.problem.clear();
         rec.number = r.count + 1;
-        rec.fields.reserve(16);
     };
-    current.fields.reserve(16);
-    auto refuse = [&](std::string problem, std::size_t from) {
+    auto drop_fields = [&] {
         current.fields.clear();
+        used = 0;
+    };
+    auto refuse = [&](std::string problem, std::size_t from) {
+        drop_fields();
         current.problem = std::move(problem);
         std::size_t after = 0;
         const bool more = find_eor(s, from, after) != std::string_view::npos;
@@ -168,14 +203,14 @@ Read read_adi(std::string_view s, const RecordSink* each) {
     while (pos < s.size()) {
         const std::size_t lt = s.find('<', pos);
         if (lt == std::string_view::npos) break;
-        Tag t = read_tag(s, lt);
+        const Tag t = read_tag(s, lt);
         switch (t.state) {
             case Tag::not_tag:
                 pos = lt + 1;
                 continue;
             case Tag::no_close:
                 // "<word" in a comment between records is text.
-                if (!t.colon && current.fields.empty()) {
+                if (!t.colon && used == 0) {
                     pos = lt + 1;
                     continue;
                 }
@@ -186,9 +221,9 @@ Read read_adi(std::string_view s, const RecordSink* each) {
                 continue;
             case Tag::past_end:
                 // Nothing after it can be told apart from its data.
-                current.fields.clear();
-                current.problem =
-                    "the length " + t.length_text + " of <" + t.name + "> runs past the end of the file";
+                drop_fields();
+                current.problem = "the length " + std::string(t.length_text) + " of <" + upper_name(t.name) +
+                                  "> runs past the end of the file";
                 finish(current);
                 pos = s.size();
                 continue;
@@ -197,23 +232,29 @@ Read read_adi(std::string_view s, const RecordSink* each) {
         }
         pos = t.end;
         if (!t.has_length) {
-            if (t.name == "EOR") {
+            if (same_word(t.name, "EOR")) {
                 finish(current);
-            } else if (t.name == "EOH") {
+            } else if (same_word(t.name, "EOH")) {
                 // A header that began with '<' (some programs write it so):
                 // what stood before its end was the header, not a record.
-                current.fields.clear();
+                drop_fields();
             } else {
-                pos = refuse("the field <" + t.name + "> has no length", pos);
+                pos = refuse("the field <" + upper_name(t.name) + "> has no length", pos);
             }
             continue;
         }
-        current.fields.emplace_back();
-        current.fields.back().name = std::move(t.name);
-        current.fields.back().value.assign(s.substr(t.value_at, t.length));
+        if (used == current.fields.size()) current.fields.emplace_back();
+        Field& f = current.fields[used++];
+        // The records of a file mostly name their fields in the same order:
+        // the name in this place is often the one already there.
+        if (!same_name(f.name, t.name)) {
+            f.name.assign(t.name);
+            for (char& c : f.name) c = upper(c);
+        }
+        f.value.assign(s.substr(t.value_at, t.length));
     }
     // A last record without its <EOR> is still a record.
-    if (!current.fields.empty()) finish(current);
+    if (used > 0) finish(current);
     if (r.count == 0) r.problem = "no ADIF record in the file";
     r.problem = printable(r.problem);
     return r;

@@ -57,8 +57,10 @@ struct Xml {
     }
 
     bool name(std::string& out) {
-        out.clear();
-        while (at < s.size() && xml_name_char(s[at])) out += upper(s[at++]);
+        const std::size_t from = at;
+        while (at < s.size() && xml_name_char(s[at])) ++at;
+        out.assign(s.substr(from, at - from));
+        for (char& c : out) c = upper(c);
         return !out.empty();
     }
 
@@ -71,8 +73,11 @@ struct Xml {
                 if (!entity(out)) return false;
                 continue;
             }
-            out += c;
-            ++at;
+            // The plain bytes up to the next that means something, at once.
+            std::size_t end = at + 1;
+            while (end < s.size() && s[end] != stop && s[end] != '<' && s[end] != '&') ++end;
+            out.append(s.substr(at, end - at));
+            at = end;
         }
         return true;
     }
@@ -156,12 +161,21 @@ struct Xml {
     bool end_tag(const std::string& want) {
         if (!starts("</")) return fail("no end tag </" + want + ">");
         at += 2;
-        std::string n;
-        name(n);
+        // Compared in place: the name is only made for a line about it.
+        const std::size_t from = at;
+        while (at < s.size() && xml_name_char(s[at])) ++at;
+        const std::string_view written = s.substr(from, at - from);
+        bool same = written.size() == want.size();
+        for (std::size_t i = 0; same && i < want.size(); ++i) same = upper(written[i]) == want[i];
         skip_blanks();
-        if (at_end() || s[at] != '>') return fail("the file ends inside the end tag </" + n);
+        if (at_end() || s[at] != '>' || !same) {
+            std::string n(written);
+            for (char& c : n) c = upper(c);
+            if (at_end() || s[at] != '>') return fail("the file ends inside the end tag </" + n);
+            ++at;
+            return fail("</" + n + "> where </" + want + "> belongs");
+        }
         ++at;
-        if (n != want) return fail("</" + n + "> where </" + want + "> belongs");
         return true;
     }
 

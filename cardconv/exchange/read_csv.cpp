@@ -11,8 +11,16 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 // row that cannot be read; `at` is then past its end (the next line end
 // outside quotes, or the end of the file).
 bool read_row(std::string_view s, std::size_t& at, std::vector<std::string>& cells, std::string& problem) {
-    cells.clear();
-    std::string cell;
+    // The cells of the row before keep their room: the next row's texts
+    // take it, with no allocation once the first rows are read.
+    std::size_t used = 0;
+    auto next_cell = [&]() -> std::string& {
+        if (used == cells.size()) cells.emplace_back();
+        std::string& cell = cells[used++];
+        cell.clear();
+        return cell;
+    };
+    std::string* cell = &next_cell();
     bool bad = false;
     for (;;) {
         if (at < s.size() && s[at] == '"') {
@@ -22,12 +30,13 @@ bool read_row(std::string_view s, std::size_t& at, std::vector<std::string>& cel
                 if (q == std::string_view::npos) {
                     at = s.size();
                     problem = "a quoted cell runs to the end of the file";
+                    cells.resize(used);
                     return false;
                 }
-                cell.append(s.substr(at, q - at));
+                cell->append(s.substr(at, q - at));
                 at = q + 1;
                 if (at < s.size() && s[at] == '"') {
-                    cell += '"';
+                    *cell += '"';
                     ++at;
                     continue;
                 }
@@ -35,20 +44,20 @@ bool read_row(std::string_view s, std::size_t& at, std::vector<std::string>& cel
             }
             if (at < s.size() && s[at] != ',' && s[at] != '\r' && s[at] != '\n' && !bad) {
                 bad = true;
-                problem = "text after the closing quote of cell " + std::to_string(cells.size() + 1);
+                problem = "text after the closing quote of cell " + std::to_string(used);
             }
         }
+        const std::size_t from = at;
         while (at < s.size() && s[at] != ',' && s[at] != '\n' &&
-               !(s[at] == '\r' && (at + 1 == s.size() || s[at + 1] == '\n'))) {
-            cell += s[at];
+               !(s[at] == '\r' && (at + 1 == s.size() || s[at + 1] == '\n')))
             ++at;
-        }
-        cells.push_back(std::move(cell));
-        cell.clear();
+        cell->append(s.substr(from, at - from));
         if (at < s.size() && s[at] == ',') {
             ++at;
+            cell = &next_cell();
             continue;
         }
+        cells.resize(used);
         if (at < s.size() && s[at] == '\r') ++at;
         if (at < s.size() && s[at] == '\n') ++at;
         return !bad;
@@ -94,17 +103,21 @@ Read read_csv(std::string_view s, const RecordSink* each) {
             if (ch != ' ') name += upper(ch);
         r.columns.push_back(std::move(name));
     }
+    // As in the cells, the fields of the record before keep their room.
+    Record rec;
     while (at < s.size()) {
-        Record rec;
         rec.number = r.count + 1;
+        rec.problem.clear();
         problem.clear();
         if (!read_row(s, at, cells, problem)) {
+            rec.fields.clear();
             rec.problem = problem;
             put_record(r, each, std::move(rec));
             continue;
         }
         if (empty_row(cells)) continue;
         if (cells.size() > r.columns.size()) {
+            rec.fields.clear();
             rec.problem = std::to_string(cells.size()) + " cells where the header has " +
                           std::to_string(r.columns.size()) + " columns";
             put_record(r, each, std::move(rec));
@@ -112,9 +125,15 @@ Read read_csv(std::string_view s, const RecordSink* each) {
         }
         // Cells the row leaves out at its end are empty, as a spreadsheet
         // saves them.
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            if (!cells[i].empty() && !r.columns[i].empty())
-                rec.fields.push_back({r.columns[i], std::move(cells[i])});
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (cells[i].empty() || r.columns[i].empty()) continue;
+            if (used == rec.fields.size()) rec.fields.emplace_back();
+            Field& f = rec.fields[used++];
+            f.name = r.columns[i];
+            f.value.swap(cells[i]);
+        }
+        rec.fields.resize(used);
         put_record(r, each, std::move(rec));
     }
     if (r.count == 0) r.problem = "no row after the header";

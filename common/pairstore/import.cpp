@@ -12,6 +12,7 @@
 #include "common/pairstore/compact.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair_lock.h"
+#include "platform/core/runtime.h"
 
 namespace pairstore {
 
@@ -326,10 +327,18 @@ ImportOutcome import_cards(Pair& pair, const ChooseCards& choose, bool dry_run) 
     if (cards + batch.count > max_cards) return give_up(Imported::full);
     if (batch.count == 0) return give_up(Imported::stored);
 
-    Bytes new_entries(static_cast<std::size_t>(batch.count) * e.entry_size);
-    for (std::int32_t k = 0; k < batch.count; ++k)
-        entry_of(e, batch.cards.data() + static_cast<std::size_t>(k) * e.record_size,
-                 new_entries.data() + static_cast<std::size_t>(k) * e.entry_size);
+    // Megabytes for a large import: taken in large pages.
+    const std::size_t entry_bytes = static_cast<std::size_t>(batch.count) * e.entry_size;
+    Bytes new_entries = std::move(batch.entries);
+    if (new_entries.size() != entry_bytes) {
+        new_entries.clear();
+        new_entries.reserve(entry_bytes);
+        plat::large_pages(new_entries.data(), entry_bytes);
+        new_entries.resize(entry_bytes);
+        for (std::int32_t k = 0; k < batch.count; ++k)
+            entry_of(e, batch.cards.data() + static_cast<std::size_t>(k) * e.record_size,
+                     new_entries.data() + static_cast<std::size_t>(k) * e.entry_size);
+    }
     // The marker with the sizes before, made new and flushed with its
     // folder before the first card is written.
     ImportMarker m;
@@ -363,11 +372,12 @@ ImportOutcome import_cards(Pair& pair, const ChooseCards& choose, bool dry_run) 
         dos::seek_unit(pair.record_file, cards);
         dos::seek_unit(pair.index_file, cards);
     });
+    // Sent on to the disk as they are written: the flushes below wait less.
     steps.then([&] {
-        dos::write_block(pair.record_file, batch.cards.data(), static_cast<std::size_t>(batch.count));
+        dos::write_block_out(pair.record_file, batch.cards.data(), static_cast<std::size_t>(batch.count));
     });
     steps.then([&] {
-        dos::write_block(pair.index_file, new_entries.data(), static_cast<std::size_t>(batch.count));
+        dos::write_block_out(pair.index_file, new_entries.data(), static_cast<std::size_t>(batch.count));
     });
     // One flush of each file for the whole import: closing flushes.
     const bool written = steps.ok();

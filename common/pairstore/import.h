@@ -21,6 +21,9 @@ inline constexpr const char* import_marker_name = "TEMP.IMP";
 // edition, one after another.
 struct ImportBatch {
     Bytes cards;
+    // Their entries as entry_of makes them, one after another, when the
+    // chooser made them with the cards; left empty, they are made here.
+    Bytes entries;
     std::int32_t count = 0;
 };
 using ChooseCards = std::function<void(const std::uint8_t* entries, std::int32_t count, ImportBatch& batch)>;

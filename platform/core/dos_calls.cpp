@@ -53,6 +53,13 @@ int sys_fsync(int fd) {
     if (seam_refuses()) return -1;
     return ::fsync(fd);
 }
+void sys_start_write_out(int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
 int sys_fstat(int fd, struct stat* st) {
     if (seam_refuses()) return -1;
     return ::fstat(fd, st);

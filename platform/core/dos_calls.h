@@ -38,6 +38,10 @@ ssize_t sys_write(int fd, const void* buffer, size_t count);
 off_t sys_lseek(int fd, off_t offset, int whence);
 int sys_close(int fd);
 int sys_fsync(int fd);
+// Sends what was written to the file on to the disk without waiting; no
+// failure of its own (the fsync after it tells), and so not asked of the
+// seam: it only changes when the disk writes.
+void sys_start_write_out(int fd);
 int sys_fstat(int fd, struct stat* st);
 int sys_fstatat(int dir_fd, const char* path, struct stat* st, int flags);
 int sys_unlink(const char* path);

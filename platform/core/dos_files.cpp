@@ -590,6 +590,22 @@ void write_block(File& file, const void* buffer, std::size_t units) {
     write_all(file, buffer, units * file.unit);
 }
 
+void write_block_out(File& file, const void* buffer, std::size_t units) {
+    if (file.fd < 0) {
+        fail(103);
+        return;
+    }
+    if (!give_back_ahead(file)) return;
+    const std::size_t step = std::max<std::size_t>(1, (std::size_t{4} << 20) / file.unit);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    for (std::size_t done = 0; done < units; done += step) {
+        const std::size_t n = std::min(step, units - done);
+        if (!write_all(file, bytes + done * file.unit, n * file.unit)) return;
+        // Only a hint: a flush after it reports what failed.
+        sys_start_write_out(file.fd);
+    }
+}
+
 void seek_unit(File& file, std::int32_t unit_number) {
     now_doing(file, "seek in");
     if (file.fd < 0) {

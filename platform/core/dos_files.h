@@ -57,6 +57,10 @@ void read_unit(File& file, void* buffer);
 void write_unit(File& file, const void* buffer);
 // `units` whole units in one call.
 void write_block(File& file, const void* buffer, std::size_t units);
+// The same for a block of many megabytes that is flushed next: written a few
+// MiB at a time, each sent on to the disk at once without waiting, so that
+// the disk writes while the rest is copied and the flush waits for less.
+void write_block_out(File& file, const void* buffer, std::size_t units);
 // `units` whole units in one call; a short read stores 100 and leaves the
 // buffer and the position as they were.
 void read_block(File& file, void* buffer, std::size_t units);

@@ -136,4 +136,9 @@ void printer_print(std::string_view bytes);
 // The text screen, once graphics are left.
 void write_stdout(std::string_view text);
 
+// Advice that a block of tens of megabytes (a file read whole, a full pair's
+// cards) be taken in large pages: the faults of small ones cost more than
+// filling it. The block is the same without it.
+void large_pages(void* block, std::size_t size);
+
 }  // namespace plat
