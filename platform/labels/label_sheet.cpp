@@ -3,6 +3,9 @@
 // them all alike, a line too wide shrinks down to a floor, and what is still
 // too wide there is cut after a whole grapheme cluster (so never inside a
 // Thai cluster of letter, vowel and tone marks) and ends in an ellipsis.
+// Lines are shaped once and kept with their glyphs for the labels that
+// repeat them; a page's glyphs go to cairo in a few calls, drawn on a
+// thread of their own while the next page is laid out.
 #include "platform/labels/label_sheet.h"
 
 #include <cairo-pdf.h>
@@ -103,10 +106,10 @@ struct Shaped {
 using ShapedPtr = std::shared_ptr<Shaped>;
 
 // The glyphs of a page in one font at one size, drawn in few calls when
-// the page ends: cairo's PDF surface spends most of its time on each
-// drawing call and each clip, not on each glyph.
+// the page ends: cairo's PDF surface spends much of its time on each
+// drawing call and each clip, apart from its glyphs.
 struct GlyphBatch {
-    cairo_scaled_font_t* nominal = nullptr;
+    cairo_scaled_font_t* nominal = nullptr;  // held
     double scale = 1;
     // The font at that size, and its twin a hair larger (see `show`); held.
     cairo_scaled_font_t* fonts[2] = {nullptr, nullptr};
@@ -334,6 +337,8 @@ public:
 
     ~SheetWriter() override {
         drop_batches();
+        shaped_.clear();
+        placed_.clear();
         cache_[0].clear();
         cache_[1].clear();
         call_lines_[0].reset();
@@ -597,7 +602,8 @@ private:
         }
         // The lines from the top, in black, none past the label's edges:
         // into the page's glyph runs when every glyph's ink lies inside the
-        // label, else drawn at once inside the label's clip.
+        // label, else drawn at once inside the label's clip by Pango, the
+        // painter waiting.
         const double x = left + pad_x_mm * pt_per_mm;
         const double right = left + sheet_.label_width * pt_per_mm;
         const double bottom = top + sheet_.label_height * pt_per_mm;
@@ -675,7 +681,7 @@ private:
         for (GlyphBatch& b : batches_)
             if (b.nominal == nominal && b.scale == scale) return b;
         GlyphBatch& b = batches_.emplace_back();
-        b.nominal = nominal;
+        b.nominal = cairo_scaled_font_reference(nominal);
         b.scale = scale;
         b.fonts[0] = scale == 1 ? cairo_scaled_font_reference(nominal) : scaled(nominal, scale);
         b.fonts[1] = scaled(nominal, scale * (1 + 1e-9));
@@ -749,8 +755,10 @@ private:
     }
 
     void drop_batches() {
-        for (GlyphBatch& b : batches_)
+        for (GlyphBatch& b : batches_) {
             for (cairo_scaled_font_t* font : b.fonts) cairo_scaled_font_destroy(font);
+            cairo_scaled_font_destroy(b.nominal);
+        }
         batches_.clear();
     }
 
