@@ -1,11 +1,12 @@
 // How a page's glyphs are put together as a PDF reader sees them: a line
 // that repeats along a row of labels starts at the same place in each one,
-// a word of two scripts stays one word, and a character no font has is
-// still drawn inside its label with the rest of the label around it.
+// a word of two scripts stays one word, and a label whose ink reaches past
+// its edge is cut there and keeps its lines.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,7 +40,9 @@ protected:
         dir_ = fs::temp_directory_path() / ("cblabelruns-" + std::to_string(getpid()));
         fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        if (!std::getenv("KEEPPDF")) fs::remove_all(dir_);
+    }
 
     std::vector<testpdf::Page> printed(const lb::Sheet& sheet, const std::vector<lb::Label>& labels) {
         const fs::path pdf = dir_ / "runs.pdf";
@@ -131,36 +134,60 @@ TEST_F(LabelRuns, AWordOfLatinAndThaiLettersStaysOneWord) {
     EXPECT_EQ(whole, 2) << "one word a label";
 }
 
-TEST_F(LabelRuns, ACharacterNoFontHasIsDrawnInsideItsLabelWithTheRestOfIt) {
+// The first page at 72 dots an inch, one byte a dot, 0 black: a point a dot.
+struct Gray {
+    int width = 0, height = 0;
+    std::vector<unsigned char> dots;
+    bool dark(int x, int y) const { return dots[static_cast<std::size_t>(y * width + x)] < 128; }
+};
+
+Gray rendered(const fs::path& pdf) {
+    const fs::path stem = pdf.parent_path() / "page";
+    const std::string command =
+        "pdftoppm -r 72 -gray -f 1 -l 1 -singlefile '" + pdf.string() + "' '" + stem.string() + "' 2>&1";
+    Gray g;
+    if (std::system(command.c_str()) != 0) return g;
+    std::ifstream in(stem.string() + ".pgm", std::ios::binary);
+    std::string magic;
+    int depth = 0;
+    in >> magic >> g.width >> g.height >> depth;
+    in.get();
+    g.dots.resize(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height));
+    in.read(reinterpret_cast<char*>(g.dots.data()), static_cast<std::streamsize>(g.dots.size()));
+    if (magic != "P5" || depth != 255 || !in) g = {};
+    return g;
+}
+
+TEST_F(LabelRuns, InkPastALabelsEdgeIsCutThereAndTheLabelKeepsItsLines) {
     const lb::Sheet& sheet = *lb::find_sheet("L7160");
-    // A private use character: no font of ours has a glyph for it, so Pango
-    // draws its box with the code in it.
-    const auto pages = printed(sheet, {{{{"DL1ABC", true}, {"Hans \uE000 Berg"}, {"Koeln"}}},
-                                       {{{"DL2XYZ", true}, {"Anna"}, {"Bonn"}}}});
+    // Accents stacked on a letter, far up over the call sign and past the
+    // label's top.
+    std::string stacked = "Ha";
+    for (int i = 0; i < 40; ++i) stacked += "\u0301";
+    stacked += "ns";
+    const auto pages = printed(
+        sheet, {{{{"DL1ABC", true}, {stacked}, {"Koeln"}}}, {{{"DL2XYZ", true}, {"Anna"}, {"Bonn"}}}});
     ASSERT_EQ(pages.size(), 1u);
-    for (int place = 0; place < 2; ++place) {
-        const double left = label_left(sheet, place), top = label_top(sheet, place);
-        const testpdf::Box box{left, top, left + sheet.label_width * pt_per_mm,
-                               top + sheet.label_height * pt_per_mm};
-        const auto lines = testpdf::lines_in(pages[0], box);
-        ASSERT_EQ(lines.size(), 3u) << place;
-        EXPECT_EQ(lines[0], place == 0 ? "DL1ABC" : "DL2XYZ");
-        EXPECT_EQ(lines[2], place == 0 ? "Koeln" : "Bonn");
-        if (place == 0) {
-            EXPECT_EQ(lines[1].rfind("Hans", 0), 0u) << lines[1];
-            EXPECT_NE(lines[1].find("Berg"), std::string::npos) << lines[1];
-        }
+    const double left = label_left(sheet, 0), top = label_top(sheet, 0);
+    const auto lines = testpdf::lines_in(
+        pages[0], {left, top, left + sheet.label_width * pt_per_mm, top + sheet.label_height * pt_per_mm});
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "Koeln");
+    const double next = label_left(sheet, 1);
+    EXPECT_EQ(testpdf::lines_in(pages[0], {next, top, next + sheet.label_width * pt_per_mm,
+                                           top + sheet.label_height * pt_per_mm}),
+              (std::vector<std::string>{"DL2XYZ", "Anna", "Bonn"}));
+    // On paper: the accents up to the label's top, none above it.
+    const Gray page = rendered(dir_ / "runs.pdf");
+    ASSERT_GT(page.width, 0) << "pdftoppm could not draw the page";
+    int above = 0, below = 0;
+    for (int x = static_cast<int>(left) + 1; x < static_cast<int>(left + sheet.label_width * pt_per_mm);
+         ++x) {
+        for (int y = 0; y < static_cast<int>(top) - 1; ++y) above += page.dark(x, y);
+        for (int y = static_cast<int>(top) + 1; y < static_cast<int>(top) + 6; ++y) below += page.dark(x, y);
     }
-    for (const testpdf::Word& w : pages[0].words) {
-        bool inside = false;
-        for (int place = 0; place < 2; ++place) {
-            const double left = label_left(sheet, place), top = label_top(sheet, place);
-            inside =
-                inside || (w.x_min >= left - 0.05 && w.x_max <= left + sheet.label_width * pt_per_mm + 0.05 &&
-                           w.y_min >= top - 0.05 && w.y_max <= top + sheet.label_height * pt_per_mm + 0.05);
-        }
-        EXPECT_TRUE(inside) << w.text;
-    }
+    EXPECT_EQ(above, 0) << "ink above the label";
+    EXPECT_GT(below, 0) << "the accents are drawn up to the label's top";
 }
 
 }  // namespace
