@@ -62,10 +62,10 @@ for kind in full log; do
         printf '%-50s %8.2f ms %7d KB   --convert %7.2f ms %7d KB   ratio %s\n' \
             "--labels, $kind cards, $order order" "$t" "$m" "$bt" "$bm" "$r"
         if [[ -n "$earlier" ]]; then
-            read -r t m bt bm r < <("$measure" 5 "$work/$kind" /dev/null -- "$earlier" --labels --order=$order \
-                --vs "$work/$kind" -- "$conv" --convert)
+            read -r et em ebt ebm er < <("$measure" 5 "$work/$kind" /dev/null -- "$earlier" --labels \
+                --order=$order --vs "$work/$kind" -- "$conv" --convert)
             printf '%-50s %8.2f ms %7d KB   --convert %7.2f ms %7d KB   ratio %s\n' \
-                "  the same, the earlier build" "$t" "$m" "$bt" "$bm" "$r"
+                "  the same, the earlier build" "$et" "$em" "$ebt" "$ebm" "$er"
         fi
         read -r st sm < <("$measure" 5 "$work/$kind-small" /dev/null -- "$conv" --labels --order=$order)
         printf '%-50s %8.2f ms %7d KB   32767 cards %7d KB   ratio %s\n' "  the same, 100 cards" \

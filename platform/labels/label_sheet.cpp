@@ -105,13 +105,16 @@ struct Shaped {
 };
 using ShapedPtr = std::shared_ptr<Shaped>;
 
-// The glyphs of a page in one font at one size, drawn in few calls when
-// the page ends: cairo's PDF surface spends much of its time on each
-// drawing call and each clip, apart from its glyphs.
+// The glyphs of a column of a page in one font at one size, drawn in one
+// call when the page ends: cairo's PDF surface spends much of its time on
+// each drawing call and each clip, apart from its glyphs. (Down a column,
+// no line goes on along the baseline of the line before it.)
 struct GlyphBatch {
     cairo_scaled_font_t* nominal = nullptr;  // held
     double scale = 1;
-    // The font at that size, and its twin a hair larger (see `show`); held.
+    int column = 0;
+    // The font at that size, and its twin a hair larger (see `show`), made
+    // when needed; held.
     cairo_scaled_font_t* fonts[2] = {nullptr, nullptr};
     std::string text;
     std::vector<cairo_glyph_t> glyphs;
@@ -362,6 +365,7 @@ public:
         const int column = place_ % sheet_.columns;
         const int row = place_ / sheet_.columns;
         ++place_;
+        column_ = column;
         draw(label, (sheet_.left_margin + column * sheet_.across) * pt_per_mm,
              (sheet_.top_margin + row * sheet_.down) * pt_per_mm);
         return !painter_.failed();
@@ -658,7 +662,7 @@ private:
         const char* text = pango_layout_get_text(line.layout);
         bool line_start = true;
         for (const Run& run : line.runs) {
-            GlyphBatch& page = batch_for(run.font, scale);
+            GlyphBatch& page = batch_for(run.font, scale, column_);
             GlyphBatch& batch = line.runs.size() == 1 ? page : now_;
             batch.text.append(text + run.text_start, static_cast<std::size_t>(run.text_length));
             for (const cairo_glyph_t& g : run.glyphs)
@@ -677,14 +681,14 @@ private:
         }
     }
 
-    GlyphBatch& batch_for(cairo_scaled_font_t* nominal, double scale) {
+    GlyphBatch& batch_for(cairo_scaled_font_t* nominal, double scale, int column) {
         for (GlyphBatch& b : batches_)
-            if (b.nominal == nominal && b.scale == scale) return b;
+            if (b.nominal == nominal && b.scale == scale && b.column == column) return b;
         GlyphBatch& b = batches_.emplace_back();
         b.nominal = cairo_scaled_font_reference(nominal);
         b.scale = scale;
+        b.column = column;
         b.fonts[0] = scale == 1 ? cairo_scaled_font_reference(nominal) : scaled(nominal, scale);
-        b.fonts[1] = scaled(nominal, scale * (1 + 1e-9));
         return b;
     }
 
@@ -708,7 +712,7 @@ private:
     // place instead, cairo choosing that when the baseline or the size
     // changes. Where the baseline does not, the batch's twin font, too close
     // to the font to show any other size, changes the size.
-    void show(const GlyphBatch& b, const char* text, std::size_t text_size, const cairo_glyph_t* glyphs,
+    void show(GlyphBatch& b, const char* text, std::size_t text_size, const cairo_glyph_t* glyphs,
               std::size_t glyph_count, const cairo_text_cluster_t* clusters, std::size_t cluster_count,
               bool line_start) {
         if (glyph_count == 0) return;
@@ -717,8 +721,10 @@ private:
             cairo_matrix_t scale;
             cairo_scaled_font_get_scale_matrix(font, &scale);
             if (scale.xx == last_scale_.xx && scale.yx == last_scale_.yx && scale.xy == last_scale_.xy &&
-                scale.yy == last_scale_.yy)
+                scale.yy == last_scale_.yy) {
+                if (b.fonts[1] == nullptr) b.fonts[1] = scaled(b.nominal, b.scale * (1 + 1e-9));
                 font = b.fonts[1];
+            }
         }
         PageCalls& page = painter_.page();
         page.calls.push_back({cairo_scaled_font_reference(font), page.text.size(), text_size,
@@ -731,7 +737,7 @@ private:
     }
 
     // A batch in runs of lines that never go on along a baseline.
-    void show(const GlyphBatch& b) {
+    void show(GlyphBatch& b) {
         GlyphBatch::LineEnd start{0, 0, 0};
         const std::size_t lines = b.line_ends.size();
         for (std::size_t i = 0; i < lines; ++i) {
@@ -748,7 +754,7 @@ private:
     }
 
     void end_page() {
-        for (const GlyphBatch& b : batches_) show(b);
+        for (GlyphBatch& b : batches_) show(b);
         drop_batches();
         painter_.end_page();
         last_y_ = -1e9;
@@ -776,6 +782,7 @@ private:
     std::vector<Placed> placed_;
     ShapedPtr call_lines_[2];
     std::vector<GlyphBatch> batches_;
+    int column_ = 0;  // of the label being drawn
     GlyphBatch now_;  // a run of a line of more fonts, drawn at once
     // What the last glyphs drawn were drawn with, and their baseline.
     cairo_matrix_t last_scale_{};
