@@ -6,11 +6,14 @@
 # and a station's log, whose operators, QTHs, countries, bands and reports
 # come back from card to card. Memory: the peak on 100 cards (5 sheets)
 # against 32767 (1561 sheets), in file order and in bureau order, which
-# keeps a sort key per card. Usage: bench/labels.sh BUILD-FOLDER
+# keeps a sort key per card. With a second build folder, that build's
+# labels are timed too, against the same text conversion in the same run.
+# Usage: bench/labels.sh BUILD-FOLDER [EARLIER-BUILD-FOLDER]
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 measure="$build/bench/bench_measure"
 conv="$build/cardconv/cardconv2"
+earlier="${2:+$(cd "$2" && pwd)/cardconv/cardconv2}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/cardconv-labels.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
@@ -58,6 +61,12 @@ for kind in full log; do
             --vs "$work/$kind" -- "$conv" --convert)
         printf '%-50s %8.2f ms %7d KB   --convert %7.2f ms %7d KB   ratio %s\n' \
             "--labels, $kind cards, $order order" "$t" "$m" "$bt" "$bm" "$r"
+        if [[ -n "$earlier" ]]; then
+            read -r et em ebt ebm er < <("$measure" 5 "$work/$kind" /dev/null -- "$earlier" --labels \
+                --order=$order --vs "$work/$kind" -- "$conv" --convert)
+            printf '%-50s %8.2f ms %7d KB   --convert %7.2f ms %7d KB   ratio %s\n' \
+                "  the same, the earlier build" "$et" "$em" "$ebt" "$ebm" "$er"
+        fi
         read -r st sm < <("$measure" 5 "$work/$kind-small" /dev/null -- "$conv" --labels --order=$order)
         printf '%-50s %8.2f ms %7d KB   32767 cards %7d KB   ratio %s\n' "  the same, 100 cards" \
             "$st" "$sm" "$m" "$(ratio "$m" "$sm")"
