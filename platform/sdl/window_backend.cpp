@@ -168,6 +168,13 @@ public:
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
+        // On X, SDL's quit puts Xlib's own error handler back before it
+        // closes its connections, and an error still on its way for the
+        // window just destroyed (a wake-up message SDL sent to it) would then
+        // end the process with 1 and Xlib's lines. The process is ending:
+        // its connections close with it.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) return;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
     }
