@@ -43,6 +43,9 @@ constexpr double large_pt = 18.0;
 constexpr double floor_share = 0.6;
 constexpr double min_pt = 5.0;
 constexpr const char* ellipsis = "\xE2\x80\xA6";
+// Space over each line but the first, as a share of the line's height, when
+// the label has room for it: the font's own line height leaves none.
+constexpr double leading = 0.25;
 // Points between baselines taken for one.
 constexpr double same_baseline = 0.05;
 
@@ -328,6 +331,9 @@ public:
         pango_cairo_context_set_font_options(context_, options);
         cairo_font_options_destroy(options);
         pango_context_set_round_glyph_positions(context_, FALSE);
+        // The surface counts in points: a point of the font's size is one of
+        // the page's (Pango's default takes 96 to the inch, a third larger).
+        pango_cairo_context_set_resolution(context_, 72.0);
         const std::string families = std::string(sans_family) + ", " + thai_family;
         for (int large = 0; large < 2; ++large) {
             fonts_[large] = pango_font_description_from_string(families.c_str());
@@ -557,6 +563,7 @@ private:
         ShapedPtr line;  // null: nothing to draw
         double scale;    // of the nominal size
         double height;   // points, drawn
+        double top = 0;  // of its layout on the page
     };
 
     void draw(const Label& label, double left, double top) {
@@ -604,6 +611,17 @@ private:
             total += p.height;
             lines.push_back(std::move(p));
         }
+        // The space between lines out of what room is left, all alike, so
+        // that it never makes a line smaller.
+        double wanted = 0;
+        bool first = true;
+        for (const Placed& p : lines) {
+            if (p.height <= 0) continue;
+            if (!first) wanted += leading * p.height;
+            first = false;
+        }
+        const double spread = wanted > 0 ? std::clamp((room_y - total) / wanted, 0.0, 1.0) : 0.0;
+        total += spread * wanted;
         // The lines from the top, in black, none past the label's edges:
         // into the page's glyph runs when every glyph's ink lies inside the
         // label, else drawn at once inside the label's clip by Pango, the
@@ -611,11 +629,19 @@ private:
         const double x = left + pad_x_mm * pt_per_mm;
         const double right = left + sheet_.label_width * pt_per_mm;
         const double bottom = top + sheet_.label_height * pt_per_mm;
-        const double first_y = top + pad_y_mm * pt_per_mm + std::max(0.0, (room_y - total) / 2);
+        double y = top + pad_y_mm * pt_per_mm + std::max(0.0, (room_y - total) / 2);
+        first = true;
+        for (Placed& p : lines) {
+            if (p.height <= 0) continue;
+            if (!first) y += spread * leading * p.height;
+            first = false;
+            p.top = y;
+            y += p.height;
+        }
         bool batched = true;
-        double y = first_y;
         for (const Placed& p : lines) {
             if (p.line) {
+                const double y = p.top;
                 place(*p.line);
                 const PangoRectangle& ink = p.line->ink;
                 const double s = p.scale / PANGO_SCALE;
@@ -624,31 +650,25 @@ private:
                            (x + s * ink.x >= left && x + s * (ink.x + ink.width) <= right &&
                             y + s * ink.y >= top && y + s * (ink.y + ink.height) <= bottom));
             }
-            y += p.height;
         }
         if (batched) {
-            y = first_y;
-            for (const Placed& p : lines) {
-                if (p.line) add_runs(*p.line, p.scale, x, y);
-                y += p.height;
-            }
+            for (const Placed& p : lines)
+                if (p.line) add_runs(*p.line, p.scale, x, p.top);
             return;
         }
         cairo_t* cr = painter_.idle_context();
         cairo_save(cr);
         cairo_rectangle(cr, left, top, sheet_.label_width * pt_per_mm, sheet_.label_height * pt_per_mm);
         cairo_clip(cr);
-        y = first_y;
         for (const Placed& p : lines) {
             if (p.line) {
                 cairo_save(cr);
-                cairo_translate(cr, x, y);
+                cairo_translate(cr, x, p.top);
                 cairo_scale(cr, p.scale, p.scale);
                 cairo_move_to(cr, 0, 0);
                 pango_cairo_show_layout(cr, p.line->layout);
                 cairo_restore(cr);
             }
-            y += p.height;
         }
         cairo_restore(cr);
     }
