@@ -133,6 +133,9 @@ struct PageCalls {
     struct Call {
         cairo_scaled_font_t* font;  // held
         std::size_t text, text_size, glyphs, glyph_count, clusters, cluster_count;
+        // One glyph for each printable ASCII letter: the font's own table
+        // gives every glyph its letter, so cairo needs no text beside them.
+        bool plain_ascii;
     };
     std::string text;
     std::vector<cairo_glyph_t> glyphs;
@@ -287,6 +290,10 @@ private:
     void paint(const PageCalls& page) {
         for (const PageCalls::Call& c : page.calls) {
             cairo_set_scaled_font(cr_, c.font);
+            if (c.plain_ascii) {
+                cairo_show_glyphs(cr_, page.glyphs.data() + c.glyphs, static_cast<int>(c.glyph_count));
+                continue;
+            }
             cairo_show_text_glyphs(cr_, page.text.data() + c.text, static_cast<int>(c.text_size),
                                    page.glyphs.data() + c.glyphs, static_cast<int>(c.glyph_count),
                                    page.clusters.data() + c.clusters, static_cast<int>(c.cluster_count),
@@ -704,7 +711,9 @@ private:
     GlyphBatch& batch_for(cairo_scaled_font_t* nominal, double scale, int column) {
         for (GlyphBatch& b : batches_)
             if (b.nominal == nominal && b.scale == scale && b.column == column) return b;
-        GlyphBatch& b = batches_.emplace_back();
+        if (spare_.empty()) spare_.emplace_back();
+        GlyphBatch& b = batches_.emplace_back(std::move(spare_.back()));
+        spare_.pop_back();
         b.nominal = cairo_scaled_font_reference(nominal);
         b.scale = scale;
         b.column = column;
@@ -747,8 +756,13 @@ private:
             }
         }
         PageCalls& page = painter_.page();
+        bool plain_ascii = glyph_count == text_size && cluster_count == text_size;
+        for (std::size_t i = 0; i < text_size && plain_ascii; ++i)
+            plain_ascii = text[i] >= 0x20 && text[i] < 0x7F && clusters[i].num_bytes == 1 &&
+                          clusters[i].num_glyphs == 1;
         page.calls.push_back({cairo_scaled_font_reference(font), page.text.size(), text_size,
-                              page.glyphs.size(), glyph_count, page.clusters.size(), cluster_count});
+                              page.glyphs.size(), glyph_count, page.clusters.size(), cluster_count,
+                              plain_ascii});
         page.text.append(text, text_size);
         page.glyphs.insert(page.glyphs.end(), glyphs, glyphs + glyph_count);
         page.clusters.insert(page.clusters.end(), clusters, clusters + cluster_count);
@@ -780,10 +794,20 @@ private:
         last_y_ = -1e9;
     }
 
+    // The batches' fonts let go, their room kept for the next page's.
     void drop_batches() {
         for (GlyphBatch& b : batches_) {
-            for (cairo_scaled_font_t* font : b.fonts) cairo_scaled_font_destroy(font);
+            for (cairo_scaled_font_t*& font : b.fonts) {
+                cairo_scaled_font_destroy(font);
+                font = nullptr;
+            }
             cairo_scaled_font_destroy(b.nominal);
+            b.nominal = nullptr;
+            b.text.clear();
+            b.glyphs.clear();
+            b.clusters.clear();
+            b.line_ends.clear();
+            spare_.push_back(std::move(b));
         }
         batches_.clear();
     }
@@ -802,6 +826,7 @@ private:
     std::vector<Placed> placed_;
     ShapedPtr call_lines_[2];
     std::vector<GlyphBatch> batches_;
+    std::vector<GlyphBatch> spare_;
     int column_ = 0;  // of the label being drawn
     GlyphBatch now_;  // a run of a line of more fonts, drawn at once
     // What the last glyphs drawn were drawn with, and their baseline.
