@@ -98,14 +98,20 @@ TEST_F(LabelRuns, LinesComeOutAtTheirStatedPointSizes) {
     // shrink to fit the label's height, not under 5 points.
     const lb::Label wide{{{"DL1ABC", true}, {"Hans"}, {long_line}}};
     const lb::Label tall{{{"DL1ABC", true}, {"Hans"}, {"Koeln"}, {"Germany"}, {long_line}}};
+    // Accents stacked past the label's top: its lines are drawn the other
+    // way, inside the label's clip.
+    std::string stacked = "Ha";
+    for (int i = 0; i < 40; ++i) stacked += "\u0301";
+    const lb::Label clipped{{{"DL1ABC", true}, {stacked}, {"Koeln"}}};
     const struct {
         const char* sheet;
         const lb::Label& label;
         const char* word;
         double points;
     } cases[] = {
-        {"L7160", wide, "DL1ABC", 18}, {"L7160", wide, "Hans", 10}, {"L7160", wide, "Tower", 6},
-        {"5163", wide, "DL1ABC", 18},  {"5163", wide, "Hans", 10},  {"L7651", tall, "Tower", 5},
+        {"L7160", wide, "DL1ABC", 18},    {"L7160", wide, "Hans", 10},     {"L7160", wide, "Tower", 6},
+        {"5163", wide, "DL1ABC", 18},     {"5163", wide, "Hans", 10},      {"L7651", tall, "Tower", 5},
+        {"L7160", clipped, "DL1ABC", 18}, {"L7160", clipped, "Koeln", 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.sheet) + " " + c.word);
