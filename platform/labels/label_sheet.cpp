@@ -43,6 +43,9 @@ constexpr double large_pt = 18.0;
 constexpr double floor_share = 0.6;
 constexpr double min_pt = 5.0;
 constexpr const char* ellipsis = "\xE2\x80\xA6";
+// Space over each line but the first, as a share of the line's height, when
+// the label has room for it: the font's own line height leaves none.
+constexpr double leading = 0.25;
 // Points between baselines taken for one.
 constexpr double same_baseline = 0.05;
 
@@ -130,6 +133,9 @@ struct PageCalls {
     struct Call {
         cairo_scaled_font_t* font;  // held
         std::size_t text, text_size, glyphs, glyph_count, clusters, cluster_count;
+        // One glyph for each printable ASCII letter: the font's own table
+        // gives every glyph its letter, so cairo needs no text beside them.
+        bool plain_ascii;
     };
     std::string text;
     std::vector<cairo_glyph_t> glyphs;
@@ -284,6 +290,10 @@ private:
     void paint(const PageCalls& page) {
         for (const PageCalls::Call& c : page.calls) {
             cairo_set_scaled_font(cr_, c.font);
+            if (c.plain_ascii) {
+                cairo_show_glyphs(cr_, page.glyphs.data() + c.glyphs, static_cast<int>(c.glyph_count));
+                continue;
+            }
             cairo_show_text_glyphs(cr_, page.text.data() + c.text, static_cast<int>(c.text_size),
                                    page.glyphs.data() + c.glyphs, static_cast<int>(c.glyph_count),
                                    page.clusters.data() + c.clusters, static_cast<int>(c.cluster_count),
@@ -328,6 +338,9 @@ public:
         pango_cairo_context_set_font_options(context_, options);
         cairo_font_options_destroy(options);
         pango_context_set_round_glyph_positions(context_, FALSE);
+        // The surface counts in points: a point of the font's size is one of
+        // the page's (Pango's default takes 96 to the inch, a third larger).
+        pango_cairo_context_set_resolution(context_, 72.0);
         const std::string families = std::string(sans_family) + ", " + thai_family;
         for (int large = 0; large < 2; ++large) {
             fonts_[large] = pango_font_description_from_string(families.c_str());
@@ -557,6 +570,7 @@ private:
         ShapedPtr line;  // null: nothing to draw
         double scale;    // of the nominal size
         double height;   // points, drawn
+        double top = 0;  // of its layout on the page
     };
 
     void draw(const Label& label, double left, double top) {
@@ -604,6 +618,17 @@ private:
             total += p.height;
             lines.push_back(std::move(p));
         }
+        // The space between lines out of what room is left, all alike, so
+        // that it never makes a line smaller.
+        double wanted = 0;
+        bool first = true;
+        for (const Placed& p : lines) {
+            if (p.height <= 0) continue;
+            if (!first) wanted += leading * p.height;
+            first = false;
+        }
+        const double spread = wanted > 0 ? std::clamp((room_y - total) / wanted, 0.0, 1.0) : 0.0;
+        total += spread * wanted;
         // The lines from the top, in black, none past the label's edges:
         // into the page's glyph runs when every glyph's ink lies inside the
         // label, else drawn at once inside the label's clip by Pango, the
@@ -611,11 +636,19 @@ private:
         const double x = left + pad_x_mm * pt_per_mm;
         const double right = left + sheet_.label_width * pt_per_mm;
         const double bottom = top + sheet_.label_height * pt_per_mm;
-        const double first_y = top + pad_y_mm * pt_per_mm + std::max(0.0, (room_y - total) / 2);
+        double y = top + pad_y_mm * pt_per_mm + std::max(0.0, (room_y - total) / 2);
+        first = true;
+        for (Placed& p : lines) {
+            if (p.height <= 0) continue;
+            if (!first) y += spread * leading * p.height;
+            first = false;
+            p.top = y;
+            y += p.height;
+        }
         bool batched = true;
-        double y = first_y;
         for (const Placed& p : lines) {
             if (p.line) {
+                const double y = p.top;
                 place(*p.line);
                 const PangoRectangle& ink = p.line->ink;
                 const double s = p.scale / PANGO_SCALE;
@@ -624,31 +657,25 @@ private:
                            (x + s * ink.x >= left && x + s * (ink.x + ink.width) <= right &&
                             y + s * ink.y >= top && y + s * (ink.y + ink.height) <= bottom));
             }
-            y += p.height;
         }
         if (batched) {
-            y = first_y;
-            for (const Placed& p : lines) {
-                if (p.line) add_runs(*p.line, p.scale, x, y);
-                y += p.height;
-            }
+            for (const Placed& p : lines)
+                if (p.line) add_runs(*p.line, p.scale, x, p.top);
             return;
         }
         cairo_t* cr = painter_.idle_context();
         cairo_save(cr);
         cairo_rectangle(cr, left, top, sheet_.label_width * pt_per_mm, sheet_.label_height * pt_per_mm);
         cairo_clip(cr);
-        y = first_y;
         for (const Placed& p : lines) {
             if (p.line) {
                 cairo_save(cr);
-                cairo_translate(cr, x, y);
+                cairo_translate(cr, x, p.top);
                 cairo_scale(cr, p.scale, p.scale);
                 cairo_move_to(cr, 0, 0);
                 pango_cairo_show_layout(cr, p.line->layout);
                 cairo_restore(cr);
             }
-            y += p.height;
         }
         cairo_restore(cr);
     }
@@ -684,7 +711,9 @@ private:
     GlyphBatch& batch_for(cairo_scaled_font_t* nominal, double scale, int column) {
         for (GlyphBatch& b : batches_)
             if (b.nominal == nominal && b.scale == scale && b.column == column) return b;
-        GlyphBatch& b = batches_.emplace_back();
+        if (spare_.empty()) spare_.emplace_back();
+        GlyphBatch& b = batches_.emplace_back(std::move(spare_.back()));
+        spare_.pop_back();
         b.nominal = cairo_scaled_font_reference(nominal);
         b.scale = scale;
         b.column = column;
@@ -727,8 +756,13 @@ private:
             }
         }
         PageCalls& page = painter_.page();
+        bool plain_ascii = glyph_count == text_size && cluster_count == text_size;
+        for (std::size_t i = 0; i < text_size && plain_ascii; ++i)
+            plain_ascii = text[i] >= 0x20 && text[i] < 0x7F && clusters[i].num_bytes == 1 &&
+                          clusters[i].num_glyphs == 1;
         page.calls.push_back({cairo_scaled_font_reference(font), page.text.size(), text_size,
-                              page.glyphs.size(), glyph_count, page.clusters.size(), cluster_count});
+                              page.glyphs.size(), glyph_count, page.clusters.size(), cluster_count,
+                              plain_ascii});
         page.text.append(text, text_size);
         page.glyphs.insert(page.glyphs.end(), glyphs, glyphs + glyph_count);
         page.clusters.insert(page.clusters.end(), clusters, clusters + cluster_count);
@@ -760,10 +794,20 @@ private:
         last_y_ = -1e9;
     }
 
+    // The batches' fonts let go, their room kept for the next page's.
     void drop_batches() {
         for (GlyphBatch& b : batches_) {
-            for (cairo_scaled_font_t* font : b.fonts) cairo_scaled_font_destroy(font);
+            for (cairo_scaled_font_t*& font : b.fonts) {
+                cairo_scaled_font_destroy(font);
+                font = nullptr;
+            }
             cairo_scaled_font_destroy(b.nominal);
+            b.nominal = nullptr;
+            b.text.clear();
+            b.glyphs.clear();
+            b.clusters.clear();
+            b.line_ends.clear();
+            spare_.push_back(std::move(b));
         }
         batches_.clear();
     }
@@ -782,6 +826,7 @@ private:
     std::vector<Placed> placed_;
     ShapedPtr call_lines_[2];
     std::vector<GlyphBatch> batches_;
+    std::vector<GlyphBatch> spare_;
     int column_ = 0;  // of the label being drawn
     GlyphBatch now_;  // a run of a line of more fonts, drawn at once
     // What the last glyphs drawn were drawn with, and their baseline.

@@ -1,7 +1,10 @@
-// How a page's glyphs are put together as a PDF reader sees them: a line
-// that repeats along a row of labels starts at the same place in each one,
-// a word of two scripts stays one word, and a label whose ink reaches past
-// its edge is cut there and keeps its lines.
+// How a page's glyphs are put together as a PDF reader sees them: the
+// lines at their stated point sizes, a line that repeats along a row of
+// labels starts at the same place in each one, a word of two scripts stays
+// one word, and a label whose ink reaches past its edge is cut there and
+// keeps its lines.
+#include <cairo-pdf.h>
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -62,6 +65,66 @@ protected:
 
     fs::path dir_;
 };
+
+// The height of a word's box in points per point of its size, as the reader
+// gives it for the sans font: a word cairo alone draws at a known size.
+double box_per_point(const fs::path& pdf, bool bold) {
+    constexpr double size = 10;
+    cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), 300, 100);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, lb::sans_family, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_move_to(cr, 20, 50);
+    cairo_show_text(cr, "Ruler");
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    std::string error;
+    const auto pages = testpdf::pdf_words(pdf, &error);
+    if (pages.size() != 1 || pages[0].words.size() != 1) return 0;
+    return (pages[0].words[0].y_max - pages[0].words[0].y_min) / size;
+}
+
+TEST_F(LabelRuns, LinesComeOutAtTheirStatedPointSizes) {
+    const double regular = box_per_point(dir_ / "ruler.pdf", false);
+    const double bold = box_per_point(dir_ / "ruler.pdf", true);
+    ASSERT_GT(regular, 0.5) << "the ruler word was not read back";
+    ASSERT_GT(bold, 0.5);
+    std::string long_line;
+    while (long_line.size() < 100) long_line += "Tower Avenue ";
+    long_line.resize(100);
+    // The call sign 18 points bold, the other lines 10; a line too wide
+    // shrinks to 60% of its size, but on the small labels, whose lines all
+    // shrink to fit the label's height, not under 5 points.
+    const lb::Label wide{{{"DL1ABC", true}, {"Hans"}, {long_line}}};
+    const lb::Label tall{{{"DL1ABC", true}, {"Hans"}, {"Koeln"}, {"Germany"}, {long_line}}};
+    // Accents stacked past the label's top: its lines are drawn the other
+    // way, inside the label's clip.
+    std::string stacked = "Ha";
+    for (int i = 0; i < 40; ++i) stacked += "\u0301";
+    const lb::Label clipped{{{"DL1ABC", true}, {stacked}, {"Koeln"}}};
+    const struct {
+        const char* sheet;
+        const lb::Label& label;
+        const char* word;
+        double points;
+    } cases[] = {
+        {"L7160", wide, "DL1ABC", 18},    {"L7160", wide, "Hans", 10},     {"L7160", wide, "Tower", 6},
+        {"5163", wide, "DL1ABC", 18},     {"5163", wide, "Hans", 10},      {"L7651", tall, "Tower", 5},
+        {"L7160", clipped, "DL1ABC", 18}, {"L7160", clipped, "Koeln", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sheet) + " " + c.word);
+        const auto pages = printed(*lb::find_sheet(c.sheet), {c.label});
+        ASSERT_EQ(pages.size(), 1u);
+        const testpdf::Word* found = nullptr;
+        for (const testpdf::Word& w : pages[0].words)
+            if (w.text == c.word && found == nullptr) found = &w;
+        ASSERT_NE(found, nullptr);
+        const double per_point = c.label.lines[0].text == c.word ? bold : regular;
+        EXPECT_NEAR((found->y_max - found->y_min) / per_point, c.points, c.points * 0.02);
+    }
+}
 
 // The place of every word relative to its label, by the label's place.
 struct Placed {

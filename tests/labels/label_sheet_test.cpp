@@ -153,7 +153,7 @@ TEST_P(LabelSheet, OverlongLinesShrinkThenEndInAnEllipsisAfterAWholeClusterInsid
     while (thai.size() < 300) thai += thai_run;
     thai.resize(300);
     std::string latin;
-    while (latin.size() < 100) latin += "Station of the radio club at the old lighthouse ";
+    while (latin.size() < 100) latin += "STATION OF THE RADIO CLUB AT THE OLD LIGHTHOUSE ";
     latin.resize(100);
     lb::Label label{{{"DL1ABC/P" + std::string(30, 'W'), true}, {latin}, {thai}, {latin}, {thai}}};
     const auto pages = printed({label, label}, 1);
@@ -179,9 +179,9 @@ TEST_P(LabelSheet, OverlongLinesShrinkThenEndInAnEllipsisAfterAWholeClusterInsid
         }
     }
     // The call sign and the Latin lines never fit; the Thai ones, narrower,
-    // do on the wide labels.
+    // do on labels of 2 5/8 inch and wider.
     EXPECT_GE(cut, 2 * 3);
-    if (sheet.label_width < 70) {
+    if (sheet.label_width < 65) {
         EXPECT_EQ(thai_cut, 2 * 2);
     }
 }
