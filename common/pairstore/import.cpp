@@ -258,9 +258,9 @@ ImportOutcome import_cards(Pair& pair, const ChooseCards& choose, bool dry_run) 
     if (!finish_pending_import())
         return {Imported::in_the_way, dos::code::none,
                 std::string(import_marker_name) + " is in the way (a file this program did not make)"};
-    bool found = false;
-    if (const std::uint16_t code = dos::code_of([&] { found = open_as_found(pair); }); !found)
-        return {Imported::failed, code, pair.record_name + ": cannot be opened"};
+    // A pair that does not open ends the import with 5, whatever the open met.
+    if (open_as_found(pair).is(Opening::failed))
+        return {Imported::failed, dos::code::none, pair.record_name + ": cannot be opened"};
     if (pair.read_only) return {Imported::read_only};
     std::int32_t cards = 0;
     Steps steps;

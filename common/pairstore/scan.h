@@ -7,7 +7,6 @@
 
 namespace pairstore {
 
-enum class Opening { open, failed };
 // Opens both files for a scan of the index from entry 0; failed with the
 // code of the open (a code the caller left in the status counts as one). A
 // deletion this program could not finish is finished first.

@@ -104,8 +104,8 @@ char* put_line(char* at, std::int32_t number, const HistoryReader& h, const Hist
 // The history opened and told apart; refused when it cannot be read, is
 // not a history, or is not of the edition asked for.
 void open_checked(const std::string& name, int edition, HistoryReader& h) {
-    dos::io_result();
-    if (!pairstore::open_history(name, h)) throw Refusal{dos::failure_line()};
+    if (const auto opened = pairstore::open_history(name, h); opened.is(pairstore::Opening::failed))
+        throw Refusal{opened.line};
     if (h.state == HistoryReader::State::not_history)
         throw Refusal{name + ": not a history of cards; left as it is"};
     if (edition != 0 && h.edition != nullptr && h.edition->number != edition)
@@ -135,9 +135,10 @@ int list(const std::string& base, int edition, std::ostream& out, std::ostream& 
     const auto lines = std::make_unique_for_overwrite<char[]>(block + line_room);
     char* at = lines.get();
     for (std::int32_t n = 0; n < h.count; ++n) {
-        if (!pairstore::read_history_card(h, n, c, false)) {
+        if (const auto read = pairstore::read_history_card(h, n, c, false);
+            read.is(pairstore::Reading::failed)) {
             out.write(lines.get(), at - lines.get());
-            throw Refusal{dos::failure_line()};
+            throw Refusal{read.line};
         }
         damaged = damaged || !c.sound;
         at = put_line(at, n + 1, h, c, unknown);
@@ -244,7 +245,8 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
         if (h.state == HistoryReader::State::missing)
             throw Refusal{name + ": no history here; nothing written"};
         const std::int32_t n = card_number(typed, h.count, name);
-        if (!pairstore::read_history_card(h, n - 1, c)) throw Refusal{dos::failure_line()};
+        if (const auto read = pairstore::read_history_card(h, n - 1, c); read.is(pairstore::Reading::failed))
+            throw Refusal{read.line};
         if (!c.sound) throw Refusal{name + ": card " + typed + " is damaged; nothing written"};
     }
     // Held from the markers' look to the card's last byte: no deletion of
@@ -273,7 +275,7 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
     pairstore::bind_pair(pair, e, pairstore::record_name_of(base), pairstore::index_name_of(base));
     // As the record managers hold it: a pair whose files or folder refuse
     // writing is only looked at.
-    if (pairstore::open_as_found(pair) && pair.read_only)
+    if (pairstore::open_as_found(pair).is(pairstore::Opening::open) && pair.read_only)
         throw Refusal{pair.record_name +
                       ": read-only (its files or its folder may not be written); nothing written"};
     const auto opened = pairstore::open_for_append(pair);
