@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "common/letters/letters.h"
 #include "common/pairstore/append.h"
@@ -179,9 +180,17 @@ std::int32_t card_number(const std::string& typed, std::int32_t count, const std
     return static_cast<std::int32_t>(number);
 }
 
+// One step of a command; a failure refuses it with the step's own line
+// and `then` after it.
+template <class Call>
+void step(Call&& call, std::string_view then = {}) {
+    if (const std::uint16_t code = dos::code_of(std::forward<Call>(call)); code != dos::code::none)
+        throw Refusal{dos::failure_line(code) + std::string(then)};
+}
+
 bool exists(const std::string& name) {
-    const bool there = dos::file_exists(name);
-    if (dos::io_status() != 0) throw Refusal{dos::failure_line()};
+    bool there = false;
+    step([&] { there = dos::file_exists(name); });
     return there;
 }
 
@@ -196,7 +205,9 @@ const pairstore::Edition& pair_edition(const std::string& base, int edition, con
         throw Refusal{index_name + ": no such index file " + in_this_folder() +
                       " (--repair writes it); nothing written"};
     using Answer = pairstore::EditionChoice::Answer;
-    const pairstore::EditionChoice c = pairstore::choose_edition(edition, card_name, index_name);
+    pairstore::EditionChoice c;
+    const std::uint16_t code =
+        dos::code_of([&] { c = pairstore::choose_edition(edition, card_name, index_name); });
     switch (c.answer) {
         case Answer::edition:
             return *c.edition;
@@ -206,7 +217,7 @@ const pairstore::Edition& pair_edition(const std::string& base, int edition, con
             throw Refusal{card_name + ": cards of edition " + std::to_string(c.edition->number) +
                           ", not of edition " + std::to_string(edition) + "; nothing written"};
         case Answer::unread:
-            throw Refusal{dos::failure_line() + "; nothing written"};
+            throw Refusal{dos::failure_line(code) + "; nothing written"};
         case Answer::untold:
             break;
     }
@@ -219,15 +230,14 @@ const pairstore::Edition& pair_edition(const std::string& base, int edition, con
 // holds exactly `card`, or -1. A read that fails refuses the restore.
 std::int32_t card_already_there(dos::File& cards, const pairstore::Edition& e, const pairstore::Bytes& card) {
     constexpr std::int32_t per_read = 64;
-    const std::int32_t count = dos::file_size(cards);
-    if (dos::io_status() != 0) throw Refusal{dos::failure_line() + "; nothing written"};
+    std::int32_t count = 0;
+    step([&] { count = dos::file_size(cards); }, "; nothing written");
     const auto R = static_cast<std::size_t>(e.record_size);
     pairstore::Bytes block(static_cast<std::size_t>(per_read) * R);
-    dos::seek_unit(cards, 0);
+    step([&] { dos::seek_unit(cards, 0); }, "; nothing written");
     for (std::int32_t first = 0; first < count; first += per_read) {
         const std::int32_t n = std::min(per_read, count - first);
-        dos::read_block(cards, block.data(), static_cast<std::size_t>(n));
-        if (dos::io_status() != 0) throw Refusal{dos::failure_line() + "; nothing written"};
+        step([&] { dos::read_block(cards, block.data(), static_cast<std::size_t>(n)); }, "; nothing written");
         for (std::int32_t i = 0; i < n; ++i)
             if (std::equal(card.begin(), card.end(), block.begin() + static_cast<long>(i * R)))
                 return first + i;
@@ -257,9 +267,7 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
     // A deletion's marker says its copies of the pair may still take the
     // pair's place: a card appended now would go with the old files.
     for (const char* marker : {pairstore::begun_marker_name, pairstore::renames_marker_name}) {
-        const bool there = dos::file_exists(marker);
-        if (dos::io_status() != 0) throw Refusal{dos::failure_line()};
-        if (there)
+        if (exists(marker))
             throw Refusal{
                 std::string(marker) +
                 ": a deletion was under way; start the card manager once to finish it, then put the "
@@ -280,11 +288,8 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
                       ": read-only (its files or its folder may not be written); nothing written"};
     const auto opened = pairstore::open_for_append(pair);
     auto give_up = [&](const std::string& line) {
-        const std::uint16_t code = dos::io_result();
         pairstore::close_checked(pair.record_file);
         pairstore::close_checked(pair.index_file);
-        dos::io_result();
-        dos::set_io_status(code);
         return Refusal{line};
     };
     if (opened.is(pairstore::Opened::full))
@@ -326,7 +331,6 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
 
 int reported(std::ostream& err, const Refusal& r) {
     err << "cardcheck: " << r.line << "\n";
-    dos::io_result();
     return 2;
 }
 
