@@ -260,16 +260,11 @@ Answer<Made> make_pair(Pair& pair) {
 void create_card_file_when_missing(Pair& pair) {
     const WriteLock lock;
     if (lock.busy()) return;
-    dos::open_file(pair.record_file, record_unit(pair));
-    const std::uint16_t s = dos::io_result();
-    if (s == 0) {
+    if (test_open_file(pair.record_file, record_unit(pair)).code != dos::code::file_not_found) return;
+    dos::code_of([&] {
+        dos::create_file(pair.record_file, record_unit(pair));
         dos::close_file(pair.record_file);
-        dos::guard();
-    }
-    if (s != dos::code::file_not_found) return;
-    dos::create_file(pair.record_file, record_unit(pair));
-    dos::close_file(pair.record_file);
-    dos::io_result();
+    });
 }
 
 dos::Owner owner_like(std::string_view name) {
