@@ -115,7 +115,7 @@ void change_data_file(records::RecordFiles& pair) {
             continue;
         }
         records::bind_pair(pair, record_name, index_name);
-        if (pairstore::open_as_found(pair)) {
+        if (pairstore::open_as_found(pair).is(pairstore::Opening::open)) {
             if (!pair.read_only) pairstore::complete_short_index(pair);
             return;
         }

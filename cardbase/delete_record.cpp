@@ -39,6 +39,8 @@ bool delete_record(records::RecordFiles& pair, int k, const records::DataRecord&
     draw_text(318, 175, t::delete_ctrl_c);
     draw_text(293, 205, t::delete_esc);
     ink_white();
+    // A pair that does not open again is not carried: the next read meets
+    // the file that did not open.
     if (read_until({keys::ctrl_c, keys::esc}) == keys::esc) {
         pairstore::reopen_scan_at(pair, k + 1);
         return true;

@@ -95,13 +95,11 @@ void closing_panel() {
 }  // namespace
 
 bool test_open_help(dos::File& file) {
-    // Only read, as every data file the program never writes.
+    // Only read, as every data file the program never writes. As the DOS
+    // program did, a failure left in the status counts as the open's.
     dos::open_file_reading(file, help_page_size);
     const bool opened = dos::io_result() == 0;
-    if (opened) {
-        dos::close_file(file);
-        dos::io_result();
-    }
+    if (opened) dos::code_of([&] { dos::close_file(file); });
     return opened;
 }
 
@@ -149,21 +147,30 @@ void view_help_pages(const HelpInstance& help) {
     }
     const int colour = ink();
     HelpPage buffer{};
+    // The viewer's file steps are not guarded: a page that cannot be read
+    // shows empty, and what failed is not left for the next menu item.
+    const auto unguarded = [](auto&& call) {
+        decltype(call()) value{};
+        dos::code_of([&] { value = call(); });
+        return value;
+    };
     // The end of the file is judged where the last read left the position,
     // not by the page asked for: that is what ends the viewing at both ends.
-    while (!dos::at_end(file) && state != leave) {
+    while (!unguarded([&] { return dos::at_end(file); }) && state != leave) {
         if (state != stay) {
             // A page that cannot be read shows empty, not the page before.
             buffer.fill(0);
-            dos::seek_unit(file, page);
-            dos::read_unit(file, buffer.data());
+            dos::code_of([&] {
+                dos::seek_unit(file, page);
+                dos::read_unit(file, buffer.data());
+            });
             show_page(help, buffer, page, colour);
         }
         state = read_state();
-        const int last_page = dos::file_size(file) - 1;
+        const int last_page = unguarded([&] { return dos::file_size(file); }) - 1;
         if (state == first) {
             if (page != 0) {
-                dos::seek_unit(file, 0);
+                dos::code_of([&] { dos::seek_unit(file, 0); });
                 page = 0;
             } else {
                 state = stay;
@@ -174,7 +181,7 @@ void view_help_pages(const HelpInstance& help) {
             if (page == 0) {
                 state = stay;
             } else if (page == last_page) {
-                dos::seek_unit(file, 0);
+                dos::code_of([&] { dos::seek_unit(file, 0); });
                 page = page - 1;
             } else {
                 page = page - 1;
@@ -183,10 +190,7 @@ void view_help_pages(const HelpInstance& help) {
             page = page + 1;
         }
     }
-    dos::close_file(file);
-    // The viewer's file steps are not guarded: what failed is not left for
-    // the next menu item to find.
-    dos::io_result();
+    dos::code_of([&] { dos::close_file(file); });
     closing_panel();
 }
 

@@ -193,9 +193,10 @@ void closing_screen() {
 void leave_on_close() {
     if (!dialogs::ask_over_screen(168, 112, 472, 255, confirm_close)) return;
     // Nothing half typed is stored; a file left open by the screen is closed.
-    if (state.pair.record_file.fd >= 0) dos::close_file(state.pair.record_file);
-    if (state.pair.index_file.fd >= 0) dos::close_file(state.pair.index_file);
-    dos::io_result();
+    dos::code_of([] {
+        if (state.pair.record_file.fd >= 0) dos::close_file(state.pair.record_file);
+        if (state.pair.index_file.fd >= 0) dos::close_file(state.pair.index_file);
+    });
     closing_screen();
     closing_pause();
     plat::leave_graphics();

@@ -90,14 +90,15 @@ bool correct_in_place(records::RecordFiles& pair, records::DataRecord& record, r
         const pairstore::CorrectionBlock blocked = answer.outcome;
         if (blocked == pairstore::CorrectionBlock::history_in_the_way) {
             history_in_way_notice(t::not_corrected_head, in_way);
-            pairstore::reopen_scan_at(pair, m);
+            // A pair that does not open again is met by the next read, as its failure.
+            pairstore::carry_failure(pairstore::reopen_scan_at(pair, m));
             return true;
         }
         if (blocked != pairstore::CorrectionBlock::none) {
             bottom_notice(blocked == pairstore::CorrectionBlock::full   ? t::file_past_limit
                           : blocked == pairstore::CorrectionBlock::busy ? t::card_file_busy
                                                                         : t::journal_in_way);
-            pairstore::reopen_scan_at(pair, m);
+            pairstore::carry_failure(pairstore::reopen_scan_at(pair, m));
             return true;
         }
         set_ink(colour::light_grey);
@@ -146,19 +147,16 @@ void browse_matches(records::RecordFiles& pair, std::string key) {
         if (last == keys::ctrl_q) {
             pairstore::close_pair(pair);
             if (!delete_record(pair, k, record)) last = '0';
-            // What the reopen left: the next read meets a file that did not open.
-            dos::io_result();
         } else if (last == '1') {
             if (!correct_in_place(pair, record, entry)) last = '0';
         } else if (last == keys::ctrl_p) {
             if (dialogs::wait_printer_ready(1)) print_record_screen();
         }
     }
-    pairstore::close_pair(pair);
+    dos::code_of([&] { pairstore::close_pair(pair); });
     // Failures stay in the I/O status for the next probe, as every
-    // unguarded one does.
-    dos::io_result();
-    if (failed != 0 || earlier != 0) dos::set_io_status(failed != 0 ? failed : earlier);
+    // unguarded one does; what the walk left on the way is not one.
+    dos::set_io_status(failed != 0 ? failed : earlier);
     // A scan that a failed read stopped did not see every card: it says so.
     if (failed != 0) {
         unreadable_notice(failed);

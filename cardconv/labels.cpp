@@ -17,6 +17,7 @@
 #include "common/records/search_match.h"
 #include "platform/core/modules.h"
 #include "platform/core/runtime.h"
+#include "platform/core/whole_file.h"
 
 namespace cardconv {
 
@@ -204,8 +205,8 @@ Chosen every_card(const Settings& s) {
             choose(s, chunk.get() + static_cast<std::size_t>(i) * ed::record_size, done + i, chosen);
         done += n;
     }
-    dos::close_file(file);
-    dos::io_result();
+    // Every card is read: a close that fails changes nothing.
+    dos::code_of([&] { dos::close_file(file); });
     return chosen;
 }
 
@@ -234,13 +235,8 @@ Chosen matching_cards(const Settings& s) {
         if (!read.is(pairstore::Step::got)) break;
         choose(s, card.data(), k, chosen);
     }
-    if (failed != 0) {
-        pairstore::close_pair(pair);
-        dos::io_result();
-        fail_line(line, failed);
-    }
-    pairstore::close_pair(pair);
-    dos::io_result();
+    dos::code_of([&] { pairstore::close_pair(pair); });
+    if (failed != 0) fail_line(line, failed);
     return chosen;
 }
 
@@ -278,9 +274,8 @@ std::string with(const char* before, std::string value, const char* after = "") 
 // in place once whole, or the CUPS queue's job.
 struct Output {
     // The file.
-    dos::File work;
-    std::string target;
-    bool made = false;
+    dos::NewCopy copy;
+    dos::CopyAnswer written;  // the file's first failed step; the work file is gone then
     std::string buffer;
     // The queue.
     std::unique_ptr<lb::LabelQueue> queue;
@@ -291,9 +286,9 @@ constexpr std::size_t write_block = 256 * 1024;
 
 bool flush_file(Output& out) {
     if (out.buffer.empty()) return true;
-    dos::write_text(out.work, out.buffer);
+    out.written = dos::write_copy(out.copy, out.buffer);
     out.buffer.clear();
-    return dos::io_status() == 0;
+    return out.written.done();
 }
 
 bool write_out(void* context, const char* data, std::size_t size) {
@@ -308,38 +303,33 @@ bool write_out(void* context, const char* data, std::size_t size) {
     return !out.failed;
 }
 
-// A step of the file's writing failed: the work file goes, the PDF that
-// was there stays, and the program ends with the step's code.
-[[noreturn]] void give_up_file(Output& out, const std::string& record_name, int code_if_none = 5) {
-    const std::string line = dos::failure_line();
-    const std::uint16_t code = dos::io_result();
-    if (out.work.fd >= 0) dos::close_file(out.work);
-    if (out.made) dos::erase_file(out.work);
-    dos::io_result();
+[[noreturn]] void not_written(const std::string& record_name, const std::string& line, std::uint16_t code) {
     fail_line("the labels of " + record_name +
                   " were not written: " + (line.empty() ? "the PDF could not be made" : line),
-              code != 0 ? code : code_if_none);
+              code != 0 ? code : 5);
+}
+
+// A step of the file's writing failed: the work file goes, the PDF that
+// was there stays, and the program ends with the step's code.
+[[noreturn]] void give_up_file(Output& out, const std::string& record_name) {
+    if (!out.written.done()) not_written(record_name, out.written.line, out.written.code);
+    // A card that could not be read, or a page the writer could not make.
+    const std::string line = dos::failure_line();
+    const std::uint16_t code = dos::io_result();
+    dos::drop_copy(out.copy);
+    not_written(record_name, line, code);
 }
 
 void open_file_output(const Settings& s, Output& out) {
-    dos::io_result();
-    out.target = dos::replace_point(s.pdf_name);
-    if (out.target.empty()) give_up_file(out, s.record_name);
+    out.written = dos::place_copy(out.copy, s.pdf_name);
+    if (!out.written.done()) give_up_file(out, s.record_name);
     // A link planted under the PDF's name never turns the cards into a PDF.
-    if (replaces_the_pair(out.target, s.record_name))
+    if (replaces_the_pair(out.copy.place, s.record_name))
         fail_line("the labels of " + s.record_name + " were not written: " + s.pdf_name + " stands for " +
                       s.record_name + " or its index (a link to it); the cards are never written over",
                   5);
-    dos::assign(out.work, pairstore::work_name(in_capitals(s.pdf_name)));
-    const dos::Standing there = dos::standing(out.work.name, dos::NameCase::exact);
-    if (dos::io_status() != 0) give_up_file(out, s.record_name);
-    if (there != dos::Standing::missing)
-        fail_line("the labels of " + s.record_name + " were not written: " + out.work.name +
-                      " is in the way (a file this program did not make)",
-                  5);
-    dos::create_work_text(out.work);
-    out.made = out.work.fd >= 0;
-    if (dos::io_status() != 0) give_up_file(out, s.record_name);
+    out.written = dos::begin_copy(out.copy, pairstore::work_name(in_capitals(s.pdf_name)));
+    if (!out.written.done()) give_up_file(out, s.record_name);
 }
 
 }  // namespace
@@ -427,17 +417,10 @@ void print_labels(std::string_view name) {
         if (!out.queue->end(&error)) fail_line(error, printer_not_ready);
     } else {
         if (!whole || !flush_file(out)) give_up_file(out, s.record_name);
-        dos::close_file(out.work);
-        if (dos::io_status() != 0) give_up_file(out, s.record_name);
-        dos::replace_file_at(out.work, out.target);
-        if (dos::io_status() != 0) {
-            // Renamed, but the folder was not flushed: the new file stays in place.
-            if (out.work.name != pairstore::work_name(in_capitals(s.pdf_name))) {
-                const std::string line = dos::failure_line();
-                fail_line(line, dos::io_result());
-            }
-            give_up_file(out, s.record_name);
-        }
+        out.written = dos::finish_copy(out.copy);
+        // Renamed, but the folder was not flushed: the new file stays in place.
+        if (out.written.end == dos::CopyEnd::unflushed) fail_line(out.written.line, out.written.code);
+        if (!out.written.done()) give_up_file(out, s.record_name);
     }
     const std::size_t n = chosen.cards.size();
     std::string line = std::to_string(n) + (n == 1 ? " label" : " labels") + " on " + std::to_string(sheets) +

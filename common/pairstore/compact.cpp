@@ -10,6 +10,7 @@
 #include "common/pairstore/answer.h"
 #include "common/pairstore/change_point.h"
 #include "common/pairstore/import.h"
+#include "common/pairstore/marker_file.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair_lock.h"
 
@@ -64,27 +65,15 @@ struct Marker {
     long pid = 0;  // its maker, 0 when not known
 };
 
-// By the exact name, as the program makes its markers: a twin in another
-// case is never read, so never acted on. A look that fails is the steps'
-// failure; a marker that cannot be read is not ours to act on.
+// A look that fails is the steps' failure; a marker that cannot be read is
+// not ours to act on.
 Marker read_marker(Steps& steps, const char* name) {
     Marker m;
-    bool there = false;
-    if (!steps.run([&] { there = dos::file_exists(name, dos::NameCase::exact); }) || !there) return m;
+    const MarkerBytes found = read_marker_file(steps, name, 96, MarkerOpen::writing);
+    if (found.state == MarkerBytes::absent) return m;
     m.state = Marker::foreign;
-    constexpr std::int32_t longest = 96;
-    dos::File file;
-    dos::assign(file, name);
-    std::int32_t size = 0;
-    std::string bytes;
-    const std::uint16_t unread = dos::code_of([&] {
-        dos::open_file(file, 1);
-        size = dos::file_size(file);
-        bytes.assign(static_cast<std::size_t>(std::clamp(size, 0, longest)), '\0');
-        if (size <= longest && !bytes.empty()) dos::read_block(file, bytes.data(), bytes.size());
-        dos::close_file(file);
-    });
-    if (unread != dos::code::none || size > longest) return m;
+    if (found.state != MarkerBytes::read) return m;
+    const std::string& bytes = found.bytes;
     const std::string signature = std::string(marker_signature) + "\r\n";
     if (bytes.compare(0, signature.size(), signature) != 0) {
         // Nothing but the start of the first line: stopped while it was written.

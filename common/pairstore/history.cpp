@@ -336,38 +336,42 @@ Answer<HistoryPlace> history_in_the_way(const Pair& pair) {
 
 void set_history_clock(HistoryClock clock) { history_clock = clock != nullptr ? clock : host_time; }
 
-bool open_history(const std::string& name, HistoryReader& reader) {
+Answer<Opening> open_history(const std::string& name, HistoryReader& reader) {
     reader.state = HistoryReader::State::missing;
     reader.edition = nullptr;
     reader.count = 0;
     reader.cut_short = 0;
     reader.block_count = 0;
     reader.file_at = -1;
-    const bool there = dos::file_exists(name);
-    if (dos::io_status() != 0) return false;
-    if (!there) return true;
+    Steps steps;
+    bool there = false;
+    if (!steps.run([&] { there = dos::file_exists(name); })) return steps.answer(Opening::failed);
+    if (!there) return {Opening::open};
     dos::assign(reader.file, name);
-    dos::open_text(reader.file);
-    if (const std::uint16_t code = dos::io_status();
-        code == dos::code::file_not_found || code == dos::code::access_denied) {
+    if (const std::uint16_t code = dos::code_of([&] { dos::open_text(reader.file); });
+        code != dos::code::none) {
         // A link that leads nowhere, a folder, a FIFO or a device: refused
         // at once, as the record managers refuse it.
-        const std::uint16_t kept = dos::io_result();
-        const bool other = dos::standing(name) == dos::Standing::other;
-        if (dos::io_result() == 0 && (code == dos::code::file_not_found || other)) {
-            reader.state = HistoryReader::State::not_history;
-            return true;
+        if (code == dos::code::file_not_found || code == dos::code::access_denied) {
+            bool other = false;
+            const std::uint16_t look =
+                dos::code_of([&] { other = dos::standing(name) == dos::Standing::other; });
+            if (look == dos::code::none && (code == dos::code::file_not_found || other)) {
+                reader.state = HistoryReader::State::not_history;
+                return {Opening::open};
+            }
         }
-        dos::set_io_status(kept);
-        return false;
+        // The line names what failed last, the look when it was the look.
+        return {Opening::failed, code, dos::failure_line(code)};
     }
-    const std::int32_t size = dos::file_size(reader.file);
+    std::int32_t size = 0;
     Header header{};
-    if (dos::io_status() == 0 && size >= history_header_size)
-        dos::read_block(reader.file, header.data(), header.size());
-    if (dos::io_status() != 0) {
+    steps.run([&] { size = dos::file_size(reader.file); });
+    if (size >= history_header_size)
+        steps.then([&] { dos::read_block(reader.file, header.data(), header.size()); });
+    if (!steps.ok()) {
         close_quietly(reader.file);
-        return false;
+        return steps.answer(Opening::failed);
     }
     // Only a whole header makes a history: the record managers write a new
     // one whole before it takes the name, and never write any other file.
@@ -375,14 +379,14 @@ bool open_history(const std::string& name, HistoryReader& reader) {
     reader.edition = size >= history_header_size ? edition_of_header(header.data()) : nullptr;
     if (reader.edition == nullptr) {
         close_quietly(reader.file);
-        return true;
+        return {Opening::open};
     }
     reader.state = HistoryReader::State::history;
     const std::int32_t ES = history_entry_size(*reader.edition);
     reader.count = (size - history_header_size) / ES;
     reader.cut_short = (size - history_header_size) % ES;
     reader.file_at = 0;
-    return true;
+    return {Opening::open};
 }
 
 namespace {
@@ -394,21 +398,23 @@ std::int32_t entries_per_read(std::int32_t entry_size) {
 }
 
 // Reads entry n and those after it, up to the count measured at the open.
-bool read_block_at(HistoryReader& reader, std::int32_t n) {
+Answer<Reading> read_block_at(HistoryReader& reader, std::int32_t n) {
     const std::int32_t ES = history_entry_size(*reader.edition);
     reader.block_count = 0;
     std::int32_t want = std::max<std::int32_t>(1, std::min(entries_per_read(ES), reader.count - n));
     for (;;) {
-        if (reader.file_at != n) dos::seek_unit(reader.file, history_header_size + n * ES);
         reader.block.resize(static_cast<std::size_t>(want) * static_cast<std::size_t>(ES));
         // The block is the reader's own: a short read is read again whole.
-        if (dos::io_status() == 0)
-            dos::read_block_in_place(reader.file, reader.block.data(), reader.block.size());
-        if (dos::io_status() == 0) break;
+        const std::uint16_t code = dos::code_of([&] {
+            if (reader.file_at != n) dos::seek_unit(reader.file, history_header_size + n * ES);
+            if (dos::io_status() == dos::code::none)
+                dos::read_block_in_place(reader.file, reader.block.data(), reader.block.size());
+        });
+        if (code == dos::code::none) break;
         reader.file_at = -1;
         // Cut short since it was measured: entry n alone may still be there.
-        if (dos::io_status() != dos::code::short_read || want == 1) return false;
-        dos::io_result();
+        if (code != dos::code::short_read || want == 1)
+            return {Reading::failed, code, dos::failure_line(code)};
         want = 1;
     }
     reader.file_at = n + want;
@@ -417,15 +423,15 @@ bool read_block_at(HistoryReader& reader, std::int32_t n) {
     reader.block_sums.resize(static_cast<std::size_t>(want));
     entry_sums(reader.block.data(), static_cast<std::size_t>(ES), static_cast<std::size_t>(ES) - 4,
                static_cast<std::size_t>(want), reader.block_sums.data());
-    return true;
+    return {Reading::read};
 }
 
 }  // namespace
 
-bool read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card, bool copy) {
+Answer<Reading> read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card, bool copy) {
     const Edition& e = *reader.edition;
     if (n < reader.block_first || n >= reader.block_first + reader.block_count) {
-        if (!read_block_at(reader, n)) return false;
+        if (Answer<Reading> block = read_block_at(reader, n); !block.is(Reading::read)) return block;
     }
     const std::size_t ES = static_cast<std::size_t>(history_entry_size(e));
     const std::size_t k = static_cast<std::size_t>(n - reader.block_first);
@@ -444,7 +450,7 @@ bool read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card,
     const std::uint32_t sum = get16(entry + sum_at) | get16(entry + sum_at + 2) << 16;
     card.sound = sum == reader.block_sums[k] && (entry[7] == deleted_mark || entry[7] == corrected_mark) &&
                  card.edition == e.number;
-    return true;
+    return {Reading::read};
 }
 
 void close_history(HistoryReader& reader) {

@@ -90,15 +90,17 @@ struct HistoryReader {
     std::int32_t block_count = 0;
     std::int32_t file_at = -1;  // the entry the file stands at; -1 when not known
 };
-// Opens a history for reading and measures it; false when the disk failed
-// (the I/O status holds why). A missing file or one that is not a history
-// is a state, not a failure.
-bool open_history(const std::string& name, HistoryReader& reader);
-// Entry n, from 0, of an open history; false when the read failed. Entries
-// after it are read with it, for the calls that ask for them next.
+// Opens a history for reading and measures it; failed, with the code and
+// line of the call, when the disk failed. A missing file or one that is not
+// a history is a state, not a failure.
+Answer<Opening> open_history(const std::string& name, HistoryReader& reader);
+// Entry n, from 0, of an open history; failed, with the code, when the read
+// failed. Entries after it are read with it, for the calls that ask for
+// them next.
 // With `copy` false the card is left in the reader's block (card.bytes), for
 // a listing that looks at a few of its bytes only.
-bool read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card, bool copy = true);
+enum class Reading { read, failed };
+Answer<Reading> read_history_card(HistoryReader& reader, std::int32_t n, HistoryCard& card, bool copy = true);
 void close_history(HistoryReader& reader);
 
 }  // namespace pairstore

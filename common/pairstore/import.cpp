@@ -10,6 +10,7 @@
 #include "common/pairstore/answer.h"
 #include "common/pairstore/append.h"
 #include "common/pairstore/compact.h"
+#include "common/pairstore/marker_file.h"
 #include "common/pairstore/names.h"
 #include "common/pairstore/pair_lock.h"
 #include "platform/core/runtime.h"
@@ -78,28 +79,16 @@ bool number_line(std::string_view line, std::string_view word, std::uint64_t lim
     return value <= limit;
 }
 
-// By the exact name, as the program makes it: a twin in another case is
-// never read, so never acted on.
 // A look that fails is the steps' failure; a marker that cannot be read is
 // not ours to act on.
 ImportMarker read_import_marker(Steps& steps) {
     ImportMarker m;
-    bool there = false;
-    if (!steps.run([&] { there = dos::file_exists(import_marker_name, dos::NameCase::exact); }) || !there)
-        return m;
+    const MarkerBytes found =
+        read_marker_file(steps, import_marker_name, longest_marker, MarkerOpen::reading);
+    if (found.state == MarkerBytes::absent) return m;
     m.state = ImportMarker::foreign;
-    dos::File file;
-    dos::assign(file, import_marker_name);
-    std::int32_t size = 0;
-    std::string bytes;
-    const std::uint16_t unread = dos::code_of([&] {
-        dos::open_file_reading(file, 1);
-        size = dos::file_size(file);
-        bytes.assign(static_cast<std::size_t>(std::clamp(size, 0, longest_marker)), '\0');
-        if (size <= longest_marker && !bytes.empty()) dos::read_block(file, bytes.data(), bytes.size());
-        if (file.fd >= 0) dos::close_file(file);
-    });
-    if (unread != dos::code::none || size > longest_marker) return m;
+    if (found.state != MarkerBytes::read) return m;
+    const std::string& bytes = found.bytes;
     if (bytes.compare(0, signature.size(), signature) != 0) {
         // Nothing but the start of the first line: stopped while it was written.
         if (signature.compare(0, bytes.size(), bytes) == 0) m.state = ImportMarker::cut_short;
@@ -258,9 +247,9 @@ ImportOutcome import_cards(Pair& pair, const ChooseCards& choose, bool dry_run) 
     if (!finish_pending_import())
         return {Imported::in_the_way, dos::code::none,
                 std::string(import_marker_name) + " is in the way (a file this program did not make)"};
-    bool found = false;
-    if (const std::uint16_t code = dos::code_of([&] { found = open_as_found(pair); }); !found)
-        return {Imported::failed, code, pair.record_name + ": cannot be opened"};
+    // A pair that does not open ends the import with 5, whatever the open met.
+    if (open_as_found(pair).is(Opening::failed))
+        return {Imported::failed, dos::code::none, pair.record_name + ": cannot be opened"};
     if (pair.read_only) return {Imported::read_only};
     std::int32_t cards = 0;
     Steps steps;

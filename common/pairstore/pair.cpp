@@ -62,13 +62,23 @@ void complete_short_index(Pair& pair) {
 namespace {
 
 // Both files open for reading, and closed again; the status as it was.
-bool test_open_reading(Pair& pair) {
-    const bool opened = dos::code_of([&] {
-                            dos::open_file_reading(pair.record_file, record_unit(pair));
-                            dos::open_file_reading(pair.index_file, entry_unit(pair));
-                        }) == dos::code::none;
+Answer<Opening> test_open_reading(Pair& pair) {
+    Steps steps;
+    steps.run([&] {
+        dos::open_file_reading(pair.record_file, record_unit(pair));
+        dos::open_file_reading(pair.index_file, entry_unit(pair));
+    });
     close_open_files(pair);
-    return opened;
+    return steps.answer(steps.ok() ? Opening::open : Opening::failed);
+}
+
+// A close that fails ends the program, as a guarded step does; a code the
+// caller left in the status is not taken for its failure.
+void close_guarded(dos::File& file) {
+    if (const std::uint16_t code = dos::code_of([&] { dos::close_file(file); }); code != dos::code::none) {
+        dos::set_io_status(code);
+        dos::guard();
+    }
 }
 
 }  // namespace
@@ -88,38 +98,35 @@ void close_pair(Pair& pair) {
     dos::close_file(pair.index_file);
 }
 
-bool test_open_pair(Pair& pair) {
-    dos::open_file(pair.record_file, record_unit(pair));
-    dos::open_file(pair.index_file, entry_unit(pair));
-    const std::uint16_t s = dos::io_result();
-    if (s == 0) {
-        dos::close_file(pair.record_file);
-        dos::guard();
-        dos::close_file(pair.index_file);
-        dos::guard();
-    }
-    return s == 0;
+Answer<Opening> test_open_pair(Pair& pair) {
+    Steps steps;
+    steps.run([&] {
+        dos::open_file(pair.record_file, record_unit(pair));
+        dos::open_file(pair.index_file, entry_unit(pair));
+    });
+    if (!steps.ok()) return steps.answer(Opening::failed);
+    close_guarded(pair.record_file);
+    close_guarded(pair.index_file);
+    return {Opening::open};
 }
 
-bool open_as_found(Pair& pair) {
-    if (test_open_pair(pair)) {
+Answer<Opening> open_as_found(Pair& pair) {
+    if (test_open_pair(pair).is(Opening::open)) {
         // Files that take writes in a folder that takes no new file: a
         // deletion's copies and a correction's journal could not be made.
         pair.read_only = !dos::folder_takes_files();
-        return true;
+        return {Opening::open};
     }
-    pair.read_only = test_open_reading(pair);
-    return pair.read_only;
+    Answer<Opening> reading = test_open_reading(pair);
+    pair.read_only = reading.is(Opening::open);
+    return reading;
 }
 
-std::uint16_t open_status(dos::File& file, std::uint32_t unit) {
-    dos::open_file(file, unit);
-    const std::uint16_t s = dos::io_result();
-    if (s == 0) {
-        dos::close_file(file);
-        dos::guard();
-    }
-    return s;
+Answer<Opening> test_open_file(dos::File& file, std::uint32_t unit) {
+    Steps steps;
+    if (!steps.run([&] { dos::open_file(file, unit); })) return steps.answer(Opening::failed);
+    close_guarded(file);
+    return {Opening::open};
 }
 
 void create_pair(Pair& pair) {
@@ -169,7 +176,7 @@ Answer<Start> prepare_pair(Pair& pair) {
     // Before anything is written, not even an index made from its cards.
     if (of_other_edition(*pair.edition, pair.record_name, pair.index_name))
         return {Start::refused, other_edition_code, other_edition_refusal(pair, "cardbase")};
-    if (open_as_found(pair)) {
+    if (open_as_found(pair).is(Opening::open)) {
         // Another program's write is done by the time it lets the lock go;
         // a short index waits for the next start.
         if (!pair.read_only && !lock.busy()) complete_short_index(pair);
@@ -179,8 +186,8 @@ Answer<Start> prepare_pair(Pair& pair) {
         return {Start::refused, dos::code::access_denied,
                 pair.record_name +
                     " is being written by another program that does not finish; nothing was changed."};
-    const std::uint16_t record_status = open_status(pair.record_file, record_unit(pair));
-    const std::uint16_t index_status = open_status(pair.index_file, entry_unit(pair));
+    const std::uint16_t record_status = test_open_file(pair.record_file, record_unit(pair)).code;
+    const std::uint16_t index_status = test_open_file(pair.index_file, entry_unit(pair)).code;
     if (record_status == dos::code::file_not_found && index_status == dos::code::file_not_found) {
         create_pair(pair);
     } else if (record_status == dos::code::none && index_status == dos::code::file_not_found) {
@@ -209,8 +216,8 @@ Answer<Made> make_pair(Pair& pair) {
     if (index_there && !cards_there) return {Made::index_alone, dos::code::file_not_found};
     if (cards_there && index_there) {
         // Both are there and would not open: say why.
-        std::uint16_t s = open_status(pair.record_file, record_unit(pair));
-        if (s == 0) s = open_status(pair.index_file, entry_unit(pair));
+        std::uint16_t s = test_open_file(pair.record_file, record_unit(pair)).code;
+        if (s == 0) s = test_open_file(pair.index_file, entry_unit(pair)).code;
         return {s == dos::code::none ? Made::made : Made::refused, s};
     }
     if (cards_there) {
@@ -253,16 +260,11 @@ Answer<Made> make_pair(Pair& pair) {
 void create_card_file_when_missing(Pair& pair) {
     const WriteLock lock;
     if (lock.busy()) return;
-    dos::open_file(pair.record_file, record_unit(pair));
-    const std::uint16_t s = dos::io_result();
-    if (s == 0) {
+    if (test_open_file(pair.record_file, record_unit(pair)).code != dos::code::file_not_found) return;
+    dos::code_of([&] {
+        dos::create_file(pair.record_file, record_unit(pair));
         dos::close_file(pair.record_file);
-        dos::guard();
-    }
-    if (s != dos::code::file_not_found) return;
-    dos::create_file(pair.record_file, record_unit(pair));
-    dos::close_file(pair.record_file);
-    dos::io_result();
+    });
 }
 
 dos::Owner owner_like(std::string_view name) {

@@ -38,16 +38,19 @@ inline std::uint32_t entry_unit(const Pair& pair) {
 void bind_pair(Pair& pair, const Edition& edition, std::string record_name, std::string index_name);
 void close_pair(Pair& pair);
 
+// Whether a file or the pair opened; failed with the code of the open that
+// failed last and its line. The I/O status stays as it was.
+enum class Opening { open, failed };
 // Both files open read-write; they are closed again (guarded) when they did.
-bool test_open_pair(Pair& pair);
+Answer<Opening> test_open_pair(Pair& pair);
 // The pair as it stands now: opened for reading and writing when it can
 // be, else for reading only (then marked read-only), and closed again.
-// False when it cannot be opened at all.
-bool open_as_found(Pair& pair);
+// Failed, with the code of the open for reading, when it cannot be opened
+// at all.
+Answer<Opening> open_as_found(Pair& pair);
 
-// Opens one file of a pair on its own and closes it again (guarded); the
-// I/O status of the open.
-std::uint16_t open_status(dos::File& file, std::uint32_t unit);
+// Opens one file of a pair on its own and closes it again (guarded).
+Answer<Opening> test_open_file(dos::File& file, std::uint32_t unit);
 // Both files made empty; every step guarded.
 void create_pair(Pair& pair);
 

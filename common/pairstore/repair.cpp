@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/pairstore/answer.h"
 #include "common/pairstore/names.h"
 #include "platform/core/whole_file.h"
 
@@ -15,10 +16,7 @@ constexpr std::int64_t cards_per_read = 64;
 
 // Closes what is still open without touching the status a failure reports.
 void close_quietly(dos::File& file) {
-    if (file.fd < 0) return;
-    const std::uint16_t kept = dos::io_result();
-    dos::close_file(file);
-    dos::set_io_status(kept);
+    if (file.fd >= 0) dos::code_of([&] { dos::close_file(file); });
 }
 
 // The checker's line for a copy that did not take the target's place.
@@ -63,14 +61,13 @@ std::string cut_partial_card(const Edition& e, const std::string& card_name, std
     auto fail = [&](const std::string& line) {
         close_quietly(file);
         dos::drop_copy(copy);
-        dos::io_result();
         return line;
     };
     dos::assign(file, card_name);
-    dos::open_text(file);
-    if (dos::io_status() != 0) return fail(dos::failure_line());
-    const std::int64_t size = dos::file_size(file);
-    if (dos::io_status() != 0) return fail(dos::failure_line());
+    Steps steps;
+    std::int64_t size = 0;
+    if (!steps.run([&] { dos::open_text(file); }) || !steps.run([&] { size = dos::file_size(file); }))
+        return fail(steps.line);
     if (size != card_bytes) return fail(card_name + ": changed while it was checked; nothing cut");
     if (const dos::CopyAnswer a = begin(copy, card_name); !a.done())
         return fail(line_of(a, copy, card_name, kept));
@@ -78,14 +75,13 @@ std::string cut_partial_card(const Edition& e, const std::string& card_name, std
     for (std::int64_t first = 0; first < cards; first += cards_per_read) {
         const std::size_t bytes =
             static_cast<std::size_t>(std::min(cards_per_read, cards - first) * e.record_size);
-        dos::read_block(file, chunk.data(), bytes);
-        if (dos::io_status() != 0) return fail(dos::failure_line() + "; " + kept);
+        if (!steps.run([&] { dos::read_block(file, chunk.data(), bytes); }))
+            return fail(steps.line + "; " + kept);
         const dos::CopyAnswer a =
             dos::write_copy(copy, std::string_view(reinterpret_cast<const char*>(chunk.data()), bytes));
         if (!a.done()) return fail(line_of(a, copy, card_name, kept));
     }
-    dos::close_file(file);
-    if (dos::io_status() != 0) return fail(dos::failure_line() + "; " + kept);
+    if (!steps.run([&] { dos::close_file(file); })) return fail(steps.line + "; " + kept);
     const dos::CopyAnswer a = dos::finish_copy(copy);
     if (!a.done()) return fail(line_of(a, copy, card_name, kept));
     return {};

@@ -87,10 +87,14 @@ std::int32_t card_position(Pair& pair) {
     return m;
 }
 
-void reopen_scan_at(Pair& pair, std::int32_t next) {
-    dos::open_file_reading(pair.record_file, record_unit(pair));
-    dos::open_file_reading(pair.index_file, entry_unit(pair));
-    dos::seek_unit(pair.index_file, next);
+Answer<Opening> reopen_scan_at(Pair& pair, std::int32_t next) {
+    Steps steps;
+    steps.run([&] {
+        dos::open_file_reading(pair.record_file, record_unit(pair));
+        dos::open_file_reading(pair.index_file, entry_unit(pair));
+        dos::seek_unit(pair.index_file, next);
+    });
+    return steps.answer(steps.ok() ? Opening::open : Opening::failed);
 }
 
 Answer<Opening, std::int32_t> open_listing(Pair& pair) {

@@ -7,7 +7,6 @@
 
 namespace pairstore {
 
-enum class Opening { open, failed };
 // Opens both files for a scan of the index from entry 0; failed with the
 // code of the open (a code the caller left in the status counts as one). A
 // deletion this program could not finish is finished first.
@@ -28,8 +27,10 @@ Answer<Step> read_card(Pair& pair, std::int32_t k, std::uint8_t* card);
 // The number after the card just read, counted from 1 as the screens show
 // it; the card file is closed for the correction that follows.
 std::int32_t card_position(Pair& pair);
-// The scan goes on at entry `next` of a pair opened again.
-void reopen_scan_at(Pair& pair, std::int32_t next);
+// The scan goes on at entry `next` of a pair opened again; failed with the
+// code of the last step that failed, the files then left for the next read
+// to meet.
+Answer<Opening> reopen_scan_at(Pair& pair, std::int32_t next);
 
 // The listing: the card file opened with its card count as the value
 // (failed, 0, when it cannot be opened), then the cards in turn, each with

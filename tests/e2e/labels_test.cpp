@@ -239,6 +239,43 @@ TEST_P(Labels, AFullDiskEndsWithCode101AndKeepsTheOldPdf) {
     EXPECT_FALSE(exists(base() + ".PDF.$$$"));
 }
 
+// The PDF is put in place as every file the converter writes: a file of
+// another under its work name and a name that stands for the pair are
+// refused with nothing written, and a new PDF keeps the old one's mode.
+TEST_P(Labels, TheWorkFileAndThePairAreNeverWrittenOverAndTheModeStays) {
+    make_calls({"DL1ABC"});
+    const Bytes cards = bytes(base() + ".DTA");
+    write(base() + ".PDF", {'o', 'l', 'd'});
+    write(base() + ".PDF.$$$", {'m', 'i', 'n', 'e'});
+    fs::create_symlink(base() + ".DTA", path("cards.pdf"));
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{}, base() + ".PDF.$$$ is in the way (a file this program did not make)"},
+        {{"--output=cards.pdf"}, "cards.pdf stands for " + base() + ".DTA or its index"},
+    };
+    for (const auto& c : cases) {
+        const Result r = labels(c.args);
+        EXPECT_EQ(r.exit_code, 5) << r.err;
+        EXPECT_NE(r.err.find("the labels of " + base() + ".DTA were not written: " + c.says),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(bytes(base() + ".PDF"), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(bytes(base() + ".PDF.$$$"), (Bytes{'m', 'i', 'n', 'e'})) << "another's file stays";
+        EXPECT_EQ(bytes(base() + ".DTA"), cards);
+    }
+    fs::remove(path(base() + ".PDF.$$$"));
+    fs::permissions(path(base() + ".PDF"), fs::perms::owner_read | fs::perms::owner_write);
+    const Result r = labels({});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(call_signs(base() + ".PDF"), (std::vector<std::string>{"DL1ABC"}));
+    EXPECT_EQ(fs::status(path(base() + ".PDF")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(exists(base() + ".PDF.$$$"));
+}
+
 // A job on a CUPS server of the test's own, whose cups-pdf queue writes
 // what it prints as a PDF file.
 class CupsLabels : public Labels {

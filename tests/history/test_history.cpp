@@ -127,12 +127,12 @@ TEST_F(History, EachEditionKeepsItsCardsInTheDocumentedBytes) {
         EXPECT_EQ(read("CARDS.HIS"), expected) << "edition " << e->number;
 
         HistoryReader h;
-        ASSERT_TRUE(open_history("CARDS.HIS", h));
+        ASSERT_TRUE(open_history("CARDS.HIS", h).is(Opening::open));
         EXPECT_EQ(h.state, HistoryReader::State::history);
         EXPECT_EQ(h.edition, e);
         EXPECT_EQ(h.count, 2);
         HistoryCard got;
-        ASSERT_TRUE(read_history_card(h, 1, got));
+        ASSERT_TRUE(read_history_card(h, 1, got).is(Reading::read));
         close_history(h);
         EXPECT_TRUE(got.sound);
         EXPECT_EQ(got.kind, ChangeKind::correction);
@@ -209,7 +209,7 @@ TEST_F(History, AFolderAFifoOrADanglingLinkIsInTheWayAndNothingWaits) {
         EXPECT_EQ(kept.code, 0) << what;
         EXPECT_EQ(dos::io_result(), 0) << what;
         HistoryReader h;
-        ASSERT_TRUE(open_history("CARDS.HIS", h)) << what;
+        ASSERT_TRUE(open_history("CARDS.HIS", h).is(Opening::open)) << what;
         EXPECT_EQ(h.state, HistoryReader::State::not_history) << what;
         close_history(h);
         EXPECT_FALSE(fs::exists("elsewhere.txt")) << what;
@@ -261,7 +261,7 @@ TEST_F(History, AWorkFileLeftByAStoppedWriteIsRemovedAStrangersIsKept) {
             EXPECT_EQ(kept, Kept::kept) << c.what;
             EXPECT_FALSE(fs::exists("CARDS.HIS.$$$")) << c.what;
             HistoryReader h;
-            ASSERT_TRUE(open_history("CARDS.HIS", h));
+            ASSERT_TRUE(open_history("CARDS.HIS", h).is(Opening::open));
             EXPECT_EQ(h.count, 1) << c.what;
             close_history(h);
         } else {
@@ -304,11 +304,11 @@ TEST_F(History, ACutShortEntryIsItsOwnAndIsWrittenOver) {
     write("CARDS.HIS", torn);
     ASSERT_EQ(keep_card(pair_of(edition2), ChangeKind::deletion, next).outcome, Kept::kept);
     HistoryReader h;
-    ASSERT_TRUE(open_history("CARDS.HIS", h));
+    ASSERT_TRUE(open_history("CARDS.HIS", h).is(Opening::open));
     EXPECT_EQ(h.count, 2);
     EXPECT_EQ(h.cut_short, 0);
     HistoryCard last;
-    ASSERT_TRUE(read_history_card(h, h.count - 1, last));
+    ASSERT_TRUE(read_history_card(h, h.count - 1, last).is(Reading::read));
     close_history(h);
     EXPECT_TRUE(last.sound);
     EXPECT_EQ(last.card, next);
@@ -359,11 +359,11 @@ TEST_F(History, PastItsBoundTheOldestAreDroppedThroughAWorkFile) {
         seam::reset();
         EXPECT_EQ(dos::io_result(), 0) << c.what;
         HistoryReader h;
-        ASSERT_TRUE(open_history("CARDS.HIS", h));
+        ASSERT_TRUE(open_history("CARDS.HIS", h).is(Opening::open));
         EXPECT_EQ(h.count, c.count_after) << c.what;
         HistoryCard first, last;
-        ASSERT_TRUE(read_history_card(h, 0, first));
-        ASSERT_TRUE(read_history_card(h, h.count - 1, last));
+        ASSERT_TRUE(read_history_card(h, 0, first).is(Reading::read));
+        ASSERT_TRUE(read_history_card(h, h.count - 1, last).is(Reading::read));
         close_history(h);
         const std::int32_t dropped = max_history_cards + 1 - c.count_after;
         EXPECT_EQ(first.card, card(e, std::string("N").append(std::to_string(dropped)))) << c.what;
@@ -374,7 +374,7 @@ TEST_F(History, PastItsBoundTheOldestAreDroppedThroughAWorkFile) {
             // What the stopped trim left is ours: the next change starts it anew.
             EXPECT_TRUE(fs::exists("CARDS.HIS.$$$")) << c.what;
             EXPECT_EQ(keep_card(pair_of(e), ChangeKind::deletion, newest).outcome, Kept::kept) << c.what;
-            ASSERT_TRUE(open_history("CARDS.HIS", h));
+            ASSERT_TRUE(open_history("CARDS.HIS", h).is(Opening::open));
             EXPECT_EQ(h.count, history_cards_after_trim) << c.what;
             close_history(h);
             EXPECT_FALSE(fs::exists("CARDS.HIS.$$$")) << c.what;
@@ -418,17 +418,17 @@ TEST_F(History, AStopAtAnyCallOfTheTrimIsMendedByTheNextChange) {
         if (!WIFSIGNALED(status)) continue;
         left_behind += fs::exists("CARDS.HIS.$$$");
         HistoryReader h;
-        ASSERT_TRUE(open_history("CARDS.HIS", h)) << "call " << n;
+        ASSERT_TRUE(open_history("CARDS.HIS", h).is(Opening::open)) << "call " << n;
         ASSERT_EQ(h.state, HistoryReader::State::history) << "call " << n;
         close_history(h);
         ASSERT_EQ(keep_card(pair_of(e), ChangeKind::deletion, card(e, "NEXT")).outcome, Kept::kept)
             << "call " << n;
         EXPECT_EQ(dos::io_result(), 0) << "call " << n;
-        ASSERT_TRUE(open_history("CARDS.HIS", h));
+        ASSERT_TRUE(open_history("CARDS.HIS", h).is(Opening::open));
         EXPECT_LE(h.count, max_history_cards) << "call " << n;
         EXPECT_EQ(read("CARDS.HIS").size(), static_cast<std::size_t>(H + h.count * ES)) << "call " << n;
         HistoryCard last;
-        ASSERT_TRUE(read_history_card(h, h.count - 1, last));
+        ASSERT_TRUE(read_history_card(h, h.count - 1, last).is(Reading::read));
         close_history(h);
         EXPECT_EQ(last.card, card(e, "NEXT")) << "call " << n;
         EXPECT_FALSE(fs::exists("CARDS.HIS.$$$")) << "call " << n;
@@ -456,7 +456,7 @@ TEST_F(History, EveryFailingCallKeepsTheCardOrSaysSo) {
             seam::reset();
             const std::uint16_t status = answer.code;
             HistoryReader h;
-            ASSERT_TRUE(open_history("CARDS.HIS", h));
+            ASSERT_TRUE(open_history("CARDS.HIS", h).is(Opening::open));
             const std::int32_t count = h.count;
             close_history(h);
             const std::int32_t was = existing ? 1 : 0;
@@ -525,12 +525,12 @@ TEST_F(History, EveryCardOfALongHistoryReadsTheSameInOrderAndAlone) {
         };
 
         HistoryReader h;
-        ASSERT_TRUE(open_history("CARDS.HIS", h));
+        ASSERT_TRUE(open_history("CARDS.HIS", h).is(Opening::open));
         ASSERT_EQ(h.count, count);
         seam::reset();
         HistoryCard c;
         for (std::int32_t n = 0; n < count; ++n) {
-            ASSERT_TRUE(read_history_card(h, n, c)) << n;
+            ASSERT_TRUE(read_history_card(h, n, c).is(Reading::read)) << n;
             EXPECT_EQ(c.sound, sound(n)) << "edition " << e->number << ", card " << n;
             if (sound(n)) {
                 EXPECT_EQ(c.card, cards[static_cast<std::size_t>(n)]) << n;
@@ -539,19 +539,17 @@ TEST_F(History, EveryCardOfALongHistoryReadsTheSameInOrderAndAlone) {
         }
         EXPECT_LT(seam::calls_made(), count / 10) << "many cards a read";
         for (const std::int32_t n : {count - 2, 3, 16, 151, 0}) {
-            ASSERT_TRUE(read_history_card(h, n, c)) << n;
+            ASSERT_TRUE(read_history_card(h, n, c).is(Reading::read)) << n;
             EXPECT_EQ(c.sound, sound(n)) << n;
             if (sound(n)) {
                 EXPECT_EQ(c.card, cards[static_cast<std::size_t>(n)]) << n;
             }
         }
         seam::fail_call(1, EIO);
-        EXPECT_FALSE(read_history_card(h, 200, c));
-        EXPECT_EQ(dos::io_result(), 162) << "the failed seek";
+        EXPECT_EQ(read_history_card(h, 200, c).code, 162) << "the failed seek";
         seam::fail_call(2, EIO);
-        EXPECT_FALSE(read_history_card(h, 200, c));
-        EXPECT_EQ(dos::io_result(), 161) << "the failed read";
-        ASSERT_TRUE(read_history_card(h, 200, c));
+        EXPECT_EQ(read_history_card(h, 200, c).code, 161) << "the failed read";
+        ASSERT_TRUE(read_history_card(h, 200, c).is(Reading::read));
         EXPECT_EQ(c.card, cards[200]);
         close_history(h);
     }
@@ -568,15 +566,14 @@ TEST_F(History, AHistoryCutShortWhileOpenGivesTheCardsStillThere) {
     }
     write("CARDS.HIS", file);
     HistoryReader h;
-    ASSERT_TRUE(open_history("CARDS.HIS", h));
+    ASSERT_TRUE(open_history("CARDS.HIS", h).is(Opening::open));
     fs::resize_file("CARDS.HIS", H + 20 * ES);
     HistoryCard c;
     for (int n = 0; n < 20; ++n) {
-        ASSERT_TRUE(read_history_card(h, n, c)) << n;
+        ASSERT_TRUE(read_history_card(h, n, c).is(Reading::read)) << n;
         EXPECT_EQ(c.card, card(e, "K" + std::to_string(n)));
     }
-    EXPECT_FALSE(read_history_card(h, 20, c));
-    EXPECT_EQ(dos::io_result(), 100);
+    EXPECT_EQ(read_history_card(h, 20, c).code, 100);
     close_history(h);
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "common/pairstore/edition_rule.h"
 #include "common/pairstore/history.h"
@@ -133,31 +134,33 @@ Kind kind_of(const std::string& name, std::string_view extension) {
     return Kind::missing;
 }
 
+// One step of the check; a failure stops it with the step's own line.
+template <class Call>
+void step(Call&& call) {
+    if (const std::uint16_t code = dos::code_of(std::forward<Call>(call)); code != dos::code::none)
+        throw Stop{dos::failure_line(code)};
+}
+
 // Opened for reading only, as bytes: a check never writes to the pair.
 void open_for_reading(dos::File& file, const std::string& name) {
     dos::assign(file, name);
-    dos::open_text(file);
-    if (dos::io_status() != 0) throw Stop{dos::failure_line()};
+    step([&] { dos::open_text(file); });
 }
 
 std::int64_t size_of(dos::File& file) {
-    const std::int64_t size = dos::file_size(file);
-    if (dos::io_status() != 0) throw Stop{dos::failure_line()};
+    std::int64_t size = 0;
+    step([&] { size = dos::file_size(file); });
     return size;
 }
 
 void read_bytes(dos::File& file, std::uint8_t* buffer, std::size_t count) {
     if (count == 0) return;
-    dos::read_block(file, buffer, count);
-    if (dos::io_status() != 0) throw Stop{dos::failure_line()};
+    step([&] { dos::read_block(file, buffer, count); });
 }
 
-// Closes what is still open without touching the status a stop reports.
+// Closes what is still open after a stop, which has its line already.
 void close_quietly(dos::File& file) {
-    if (file.fd < 0) return;
-    const std::uint16_t kept = dos::io_result();
-    dos::close_file(file);
-    dos::set_io_status(kept);
+    if (file.fd >= 0) dos::code_of([&] { dos::close_file(file); });
 }
 
 struct Pair {
@@ -170,8 +173,9 @@ struct Pair {
 
 const Edition& choose_edition(const Options& o, const Pair& p) {
     using Answer = pairstore::EditionChoice::Answer;
-    const pairstore::EditionChoice c =
-        pairstore::choose_edition(o.edition, p.card_name, p.index_missing ? "" : p.index_name);
+    pairstore::EditionChoice c;
+    const std::uint16_t code = dos::code_of(
+        [&] { c = pairstore::choose_edition(o.edition, p.card_name, p.index_missing ? "" : p.index_name); });
     switch (c.answer) {
         case Answer::edition:
             return *c.edition;
@@ -182,7 +186,7 @@ const Edition& choose_edition(const Options& o, const Pair& p) {
                        std::to_string(c.card_bytes / c.edition->record_size) + " cards of edition " +
                        std::to_string(c.edition->number) + ", not of edition " + std::to_string(o.edition)};
         case Answer::unread:
-            throw Stop{dos::failure_line()};
+            throw Stop{dos::failure_line(code)};
         case Answer::untold:
             break;
     }
@@ -195,13 +199,13 @@ const Edition& choose_edition(const Options& o, const Pair& p) {
 // another program is putting its copies in place: what was read may mix two
 // pairs. A look that fails says so too.
 bool replaced_while_read(dos::File& cards, dos::File& index, bool index_missing) {
-    const std::uint16_t earlier = dos::io_result();
-    bool replaced = !dos::still_bound(cards) || (!index_missing && !dos::still_bound(index)) ||
-                    dos::file_exists(pairstore::renames_marker_name, dos::NameCase::exact) ||
-                    dos::file_exists(pairstore::begun_marker_name, dos::NameCase::exact);
-    if (dos::io_result() != 0) replaced = true;
-    dos::set_io_status(earlier);
-    return replaced;
+    bool replaced = false;
+    const std::uint16_t looked = dos::code_of([&] {
+        replaced = !dos::still_bound(cards) || (!index_missing && !dos::still_bound(index)) ||
+                   dos::file_exists(pairstore::renames_marker_name, dos::NameCase::exact) ||
+                   dos::file_exists(pairstore::begun_marker_name, dos::NameCase::exact);
+    });
+    return replaced || looked != dos::code::none;
 }
 
 // The whole check: reads both files once, and builds the new index for a
@@ -261,9 +265,10 @@ void check_once(const Options& o, Pair& p, bool& replaced) {
         }
         p.findings = checker.finish();
         replaced = replaced_while_read(cards, index, p.index_missing);
-        dos::close_file(cards);
-        if (!p.index_missing) dos::close_file(index);
-        if (dos::io_status() != 0) throw Stop{dos::failure_line()};
+        step([&] {
+            dos::close_file(cards);
+            if (!p.index_missing) dos::close_file(index);
+        });
     } catch (const Stop&) {
         close_quietly(cards);
         close_quietly(index);
@@ -375,8 +380,8 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
 std::string work_name(const std::string& name) { return pairstore::work_name(name); }
 
 std::string in_this_folder() {
-    std::string folder = dos::current_directory();
-    dos::io_result();
+    std::string folder;
+    dos::code_of([&] { folder = dos::current_directory(); });
     if (folder.size() > 1) folder.pop_back();  // the separator it ends in
     return folder.empty() ? "in the folder it works in" : "in " + folder;
 }
@@ -387,13 +392,15 @@ int cardcheck_command(const std::vector<std::string>& given, std::ostream& out, 
     int refused = 0;
     const std::optional<Options> options = parse(args, err, refused);
     if (!options) return refused;
+    // A command starts with a clear status, as a program does: the folder's
+    // search leaves a failure it does not report, and tests run many
+    // commands in one process.
     dos::io_result();
     try {
         return run(*options, out, err);
     } catch (const Stop& stop) {
         out.flush();
         err << "cardcheck: " << stop.line << "\n";
-        dos::io_result();
         return 2;
     }
 }

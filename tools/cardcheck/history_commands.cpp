@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "common/letters/letters.h"
 #include "common/pairstore/append.h"
@@ -104,8 +105,8 @@ char* put_line(char* at, std::int32_t number, const HistoryReader& h, const Hist
 // The history opened and told apart; refused when it cannot be read, is
 // not a history, or is not of the edition asked for.
 void open_checked(const std::string& name, int edition, HistoryReader& h) {
-    dos::io_result();
-    if (!pairstore::open_history(name, h)) throw Refusal{dos::failure_line()};
+    if (const auto opened = pairstore::open_history(name, h); opened.is(pairstore::Opening::failed))
+        throw Refusal{opened.line};
     if (h.state == HistoryReader::State::not_history)
         throw Refusal{name + ": not a history of cards; left as it is"};
     if (edition != 0 && h.edition != nullptr && h.edition->number != edition)
@@ -135,9 +136,10 @@ int list(const std::string& base, int edition, std::ostream& out, std::ostream& 
     const auto lines = std::make_unique_for_overwrite<char[]>(block + line_room);
     char* at = lines.get();
     for (std::int32_t n = 0; n < h.count; ++n) {
-        if (!pairstore::read_history_card(h, n, c, false)) {
+        if (const auto read = pairstore::read_history_card(h, n, c, false);
+            read.is(pairstore::Reading::failed)) {
             out.write(lines.get(), at - lines.get());
-            throw Refusal{dos::failure_line()};
+            throw Refusal{read.line};
         }
         damaged = damaged || !c.sound;
         at = put_line(at, n + 1, h, c, unknown);
@@ -178,9 +180,17 @@ std::int32_t card_number(const std::string& typed, std::int32_t count, const std
     return static_cast<std::int32_t>(number);
 }
 
+// One step of a command; a failure refuses it with the step's own line
+// and `then` after it.
+template <class Call>
+void step(Call&& call, std::string_view then = {}) {
+    if (const std::uint16_t code = dos::code_of(std::forward<Call>(call)); code != dos::code::none)
+        throw Refusal{dos::failure_line(code) + std::string(then)};
+}
+
 bool exists(const std::string& name) {
-    const bool there = dos::file_exists(name);
-    if (dos::io_status() != 0) throw Refusal{dos::failure_line()};
+    bool there = false;
+    step([&] { there = dos::file_exists(name); });
     return there;
 }
 
@@ -195,7 +205,9 @@ const pairstore::Edition& pair_edition(const std::string& base, int edition, con
         throw Refusal{index_name + ": no such index file " + in_this_folder() +
                       " (--repair writes it); nothing written"};
     using Answer = pairstore::EditionChoice::Answer;
-    const pairstore::EditionChoice c = pairstore::choose_edition(edition, card_name, index_name);
+    pairstore::EditionChoice c;
+    const std::uint16_t code =
+        dos::code_of([&] { c = pairstore::choose_edition(edition, card_name, index_name); });
     switch (c.answer) {
         case Answer::edition:
             return *c.edition;
@@ -205,7 +217,7 @@ const pairstore::Edition& pair_edition(const std::string& base, int edition, con
             throw Refusal{card_name + ": cards of edition " + std::to_string(c.edition->number) +
                           ", not of edition " + std::to_string(edition) + "; nothing written"};
         case Answer::unread:
-            throw Refusal{dos::failure_line() + "; nothing written"};
+            throw Refusal{dos::failure_line(code) + "; nothing written"};
         case Answer::untold:
             break;
     }
@@ -218,15 +230,14 @@ const pairstore::Edition& pair_edition(const std::string& base, int edition, con
 // holds exactly `card`, or -1. A read that fails refuses the restore.
 std::int32_t card_already_there(dos::File& cards, const pairstore::Edition& e, const pairstore::Bytes& card) {
     constexpr std::int32_t per_read = 64;
-    const std::int32_t count = dos::file_size(cards);
-    if (dos::io_status() != 0) throw Refusal{dos::failure_line() + "; nothing written"};
+    std::int32_t count = 0;
+    step([&] { count = dos::file_size(cards); }, "; nothing written");
     const auto R = static_cast<std::size_t>(e.record_size);
     pairstore::Bytes block(static_cast<std::size_t>(per_read) * R);
-    dos::seek_unit(cards, 0);
+    step([&] { dos::seek_unit(cards, 0); }, "; nothing written");
     for (std::int32_t first = 0; first < count; first += per_read) {
         const std::int32_t n = std::min(per_read, count - first);
-        dos::read_block(cards, block.data(), static_cast<std::size_t>(n));
-        if (dos::io_status() != 0) throw Refusal{dos::failure_line() + "; nothing written"};
+        step([&] { dos::read_block(cards, block.data(), static_cast<std::size_t>(n)); }, "; nothing written");
         for (std::int32_t i = 0; i < n; ++i)
             if (std::equal(card.begin(), card.end(), block.begin() + static_cast<long>(i * R)))
                 return first + i;
@@ -244,7 +255,8 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
         if (h.state == HistoryReader::State::missing)
             throw Refusal{name + ": no history here; nothing written"};
         const std::int32_t n = card_number(typed, h.count, name);
-        if (!pairstore::read_history_card(h, n - 1, c)) throw Refusal{dos::failure_line()};
+        if (const auto read = pairstore::read_history_card(h, n - 1, c); read.is(pairstore::Reading::failed))
+            throw Refusal{read.line};
         if (!c.sound) throw Refusal{name + ": card " + typed + " is damaged; nothing written"};
     }
     // Held from the markers' look to the card's last byte: no deletion of
@@ -255,9 +267,7 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
     // A deletion's marker says its copies of the pair may still take the
     // pair's place: a card appended now would go with the old files.
     for (const char* marker : {pairstore::begun_marker_name, pairstore::renames_marker_name}) {
-        const bool there = dos::file_exists(marker);
-        if (dos::io_status() != 0) throw Refusal{dos::failure_line()};
-        if (there)
+        if (exists(marker))
             throw Refusal{
                 std::string(marker) +
                 ": a deletion was under way; start the card manager once to finish it, then put the "
@@ -273,16 +283,13 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
     pairstore::bind_pair(pair, e, pairstore::record_name_of(base), pairstore::index_name_of(base));
     // As the record managers hold it: a pair whose files or folder refuse
     // writing is only looked at.
-    if (pairstore::open_as_found(pair) && pair.read_only)
+    if (pairstore::open_as_found(pair).is(pairstore::Opening::open) && pair.read_only)
         throw Refusal{pair.record_name +
                       ": read-only (its files or its folder may not be written); nothing written"};
     const auto opened = pairstore::open_for_append(pair);
     auto give_up = [&](const std::string& line) {
-        const std::uint16_t code = dos::io_result();
         pairstore::close_checked(pair.record_file);
         pairstore::close_checked(pair.index_file);
-        dos::io_result();
-        dos::set_io_status(code);
         return Refusal{line};
     };
     if (opened.is(pairstore::Opened::full))
@@ -324,7 +331,6 @@ int restore(const std::string& base, const std::string& typed, int edition, bool
 
 int reported(std::ostream& err, const Refusal& r) {
     err << "cardcheck: " << r.line << "\n";
-    dos::io_result();
     return 2;
 }
 
