@@ -144,12 +144,12 @@ bool undo_deletion() {
 bool rename_copies(const std::string& record_name, const std::string& index_name) {
     const std::pair<const char*, const std::string*> moves[] = {{work_record_name, &record_name},
                                                                 {work_index_name, &index_name}};
-    for (const auto& [work, target] : moves) {
-        const std::uint16_t code = dos::code_of([&] {
-            if (!dos::file_exists(work)) return;  // put in place already
+    for (const auto& move : moves) {
+        const std::uint16_t code = dos::code_of([&move] {
+            if (!dos::file_exists(move.first)) return;  // put in place already
             dos::File file;
-            dos::assign(file, work);
-            dos::replace_file(file, *target);
+            dos::assign(file, move.first);
+            dos::replace_file(file, *move.second);
         });
         if (code != dos::code::none) return false;
     }
